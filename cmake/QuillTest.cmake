@@ -1,0 +1,21 @@
+# quill_add_test(<name> SOURCES <files...> LIBS <targets...>)
+#
+# One GoogleTest executable, its cases discovered when ctest runs. Every test
+# process gets a private HOME and XDG folders inside the build tree, so no test
+# can reach the real home directory.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(QUILL_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${QUILL_TEST_HOME} ${QUILL_TEST_HOME}/config ${QUILL_TEST_HOME}/data)
+
+function(quill_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT
+      "HOME=${QUILL_TEST_HOME};XDG_CONFIG_HOME=${QUILL_TEST_HOME}/config;XDG_DATA_HOME=${QUILL_TEST_HOME}/data")
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+// Strict UTF-8 checking: no overlong forms, no surrogates, nothing past U+10FFFF.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace stowhold {
+
+struct Utf8Error {
+    std::size_t position = 0; // byte offset of the first byte that does not decode
+};
+
+// The offset of the first invalid byte, or no value when the whole text is valid.
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
+
+inline bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
+
+} // namespace stowhold

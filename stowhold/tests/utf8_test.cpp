@@ -1,0 +1,33 @@
+#include "stowhold/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Utf8Case {
+    std::string bytes;
+    std::optional<std::size_t> invalid_at;
+};
+
+TEST(Utf8, ReportsFirstInvalidByte) {
+    const Utf8Case cases[] = {
+        {"", std::nullopt},
+        {"plain ascii text that is longer than eight bytes", std::nullopt},
+        {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", std::nullopt},
+        {"abc\xFF", 3},
+        {"0123456789\x80xyz", 10},          // lone continuation byte after a long ASCII run
+        {"\xC0\xAF", 0},                    // overlong slash
+        {"\xE0\x80\xAF", 0},                // overlong three-byte form
+        {"ok\xED\xA0\x80", 2},              // surrogate half
+        {"\xF4\x90\x80\x80", 0},            // past U+10FFFF
+        {"x\xE2\x82", 1},                   // truncated at the end
+        {std::string("nul\0inside", 10), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stowhold::first_invalid_utf8(c.bytes), c.invalid_at) << c.bytes;
+    }
+}
+
+} // namespace
