@@ -1,0 +1,150 @@
+#include "quillary/document.hpp"
+
+#include <cstring>
+#include <utility>
+
+namespace quillary {
+
+// --- Section: copy, destruction and comparison without recursion -----------
+
+Section::Section(const Section& other) : name(other.name), entries(other.entries) {
+    std::vector<std::pair<const Section*, Section*>> work{{&other, this}};
+    while (!work.empty()) {
+        auto [from, to] = work.back();
+        work.pop_back();
+        // Reserved up front, so the addresses pushed below stay valid.
+        to->sections.reserve(from->sections.size());
+        for (const Section& child : from->sections) {
+            to->sections.emplace_back(child.name, child.entries);
+            if (!child.sections.empty()) work.emplace_back(&child, &to->sections.back());
+        }
+    }
+}
+
+Section& Section::operator=(const Section& other) {
+    if (this != &other) {
+        Section copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Section::~Section() {
+    if (sections.empty()) return;
+    std::vector<Section> pending = std::move(sections);
+    while (!pending.empty()) {
+        Section last = std::move(pending.back());
+        pending.pop_back();
+        for (Section& child : last.sections) pending.push_back(std::move(child));
+        last.sections.clear(); // only emptied shells left: no further descent
+    }
+}
+
+bool operator==(const Section& a, const Section& b) {
+    std::vector<std::pair<const Section*, const Section*>> work{{&a, &b}};
+    while (!work.empty()) {
+        auto [x, y] = work.back();
+        work.pop_back();
+        if (x->name != y->name || x->entries != y->entries ||
+            x->sections.size() != y->sections.size())
+            return false;
+        for (std::size_t i = 0; i < x->sections.size(); ++i)
+            work.emplace_back(&x->sections[i], &y->sections[i]);
+    }
+    return true;
+}
+
+// --- Writing ---------------------------------------------------------------
+
+namespace {
+
+// Visits the text form in order: headers with their level, then entry lines.
+// Both the size pass and the writing pass use it, so they cannot disagree.
+template <class Sink>
+void walk_section(const Section& root, std::size_t level, Sink& sink) {
+    struct Frame {
+        const Section* section;
+        std::size_t level;
+        std::size_t next_child;
+    };
+    sink.header(root.name, level);
+    for (const Entry& e : root.entries) sink.entry(e);
+    if (root.sections.empty()) return;
+    std::vector<Frame> stack{{&root, level, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next_child == top.section->sections.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Section& child = top.section->sections[top.next_child++];
+        const std::size_t child_level = top.level + 1;
+        sink.header(child.name, child_level);
+        for (const Entry& e : child.entries) sink.entry(e);
+        if (!child.sections.empty()) stack.push_back({&child, child_level, 0});
+    }
+}
+
+template <class Sink>
+void walk_document(const Document& doc, Sink& sink) {
+    for (const Entry& e : doc.entries) sink.entry(e);
+    for (const Section& s : doc.sections) walk_section(s, 1, sink);
+}
+
+struct SizeSink {
+    std::size_t size = 0;
+    void header(const std::string& name, std::size_t level) { size += level + 1 + name.size() + 2; }
+    void entry(const Entry& e) {
+        size += e.key.size() + 1;
+        if (!e.value.empty()) size += 1 + e.value.size();
+    }
+};
+
+// Writes into storage sized beforehand by SizeSink.
+struct RawSink {
+    char* p;
+    void put(const std::string& s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+    void header(const std::string& name, std::size_t level) {
+        std::memset(p, '#', level);
+        p += level;
+        *p++ = ' ';
+        put(name);
+        *p++ = '\n';
+        *p++ = '\n';
+    }
+    void entry(const Entry& e) {
+        put(e.key);
+        if (!e.value.empty()) {
+            *p++ = ' ';
+            put(e.value);
+        }
+        *p++ = '\n';
+    }
+};
+
+template <class Walk>
+void append_walk(std::string& out, Walk walk) {
+    SizeSink size;
+    walk(size);
+    const std::size_t start = out.size();
+    out.resize(start + size.size);
+    RawSink raw{out.data() + start};
+    walk(raw);
+}
+
+} // namespace
+
+void write_section(std::string& out, const Section& section, std::size_t level) {
+    append_walk(out, [&](auto& sink) { walk_section(section, level, sink); });
+}
+
+std::string Document::to_string() const {
+    std::string out;
+    append_walk(out, [&](auto& sink) { walk_document(*this, sink); });
+    return out;
+}
+
+} // namespace quillary

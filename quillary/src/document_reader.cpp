@@ -1,0 +1,93 @@
+#include "quillary/document.hpp"
+
+#include "linecomb/parser.hpp"
+#include "linecomb/white_space.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace quillary {
+
+namespace {
+
+struct OpenSection {
+    Section section;
+    std::size_t depth;
+};
+
+// Moves a closed section into its parent: the open section below it on the
+// stack, or the document's top level.
+void attach(std::vector<OpenSection>& stack, Document& doc, Section&& closed) {
+    if (stack.empty())
+        doc.sections.push_back(std::move(closed));
+    else
+        stack.back().section.sections.push_back(std::move(closed));
+}
+
+void warn_subheader_without_header(std::string_view line) {
+    static constexpr char prefix[] = "Warning: subheader without header in line: ";
+    std::fwrite(prefix, 1, sizeof prefix - 1, stderr);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+Entry entry_from_line(std::string_view line) {
+    // Only U+0020 separates key from value; nothing is trimmed.
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return Entry(std::string(line), std::string());
+    return Entry(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
+}
+
+} // namespace
+
+Document Document::from_string(std::string_view text) {
+    Document doc;
+    linecomb::Parser parser;
+    std::vector<OpenSection> stack;
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+        const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        // A carriage return is part of the line end only right before a line feed.
+        if (newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = newline ? end + 1 : end;
+
+        if (linecomb::is_blank(line)) continue;
+
+        auto result = parser.line(line);
+        if (std::holds_alternative<linecomb::SubheaderWithoutHeader>(result)) {
+            warn_subheader_without_header(line);
+            continue;
+        }
+        const auto& parsed = std::get<linecomb::Line>(result);
+        if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
+            while (!stack.empty() && stack.back().depth >= header->depth) {
+                Section closed = std::move(stack.back().section);
+                stack.pop_back();
+                attach(stack, doc, std::move(closed));
+            }
+            stack.push_back({Section(parser.path().back()), header->depth});
+        } else {
+            auto& entries = stack.empty() ? doc.entries : stack.back().section.entries;
+            entries.push_back(entry_from_line(line));
+        }
+    }
+
+    while (!stack.empty()) {
+        Section closed = std::move(stack.back().section);
+        stack.pop_back();
+        attach(stack, doc, std::move(closed));
+    }
+    return doc;
+}
+
+stowhold::Result<Document, stowhold::Utf8Error> Document::load(std::string_view bytes) {
+    if (auto bad = stowhold::first_invalid_utf8(bytes))
+        return stowhold::failure(stowhold::Utf8Error{*bad});
+    return from_string(bytes);
+}
+
+} // namespace quillary
