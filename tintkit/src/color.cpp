@@ -1,0 +1,132 @@
+#include "tintkit/color.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tintkit {
+
+namespace {
+
+std::optional<std::uint8_t> hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+    return std::nullopt;
+}
+
+char32_t as_character(char byte) { return static_cast<unsigned char>(byte); }
+
+bool equals_ascii_nocase(std::string_view text, std::string_view lower_name) {
+    if (text.size() != lower_name.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower_name[i]) return false;
+    }
+    return true;
+}
+
+// Clamps to [0, 1] and scales to a byte, halves rounding away from zero.
+std::uint8_t unit_to_byte(float v) {
+    if (std::isnan(v)) return 255;
+    v = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(std::round(v * 255.0f));
+}
+
+float linear_to_srgb(float c) {
+    if (c <= 0.0031308f) return c * 12.92f;
+    return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string ColorParsingError::to_string() const {
+    if (kind == Kind::InvalidHexCharacter) {
+        std::string text = "Invalid hex character '";
+        append_utf8(text, character);
+        text += '\'';
+        return text;
+    }
+    return "Invalid length " + std::to_string(length) + " - expected 1, 2, 3, 4, 6 or 8";
+}
+
+std::variant<std::uint8_t, ColorParsingError> component_from_bytes(char high, char low) {
+    const auto h = hex_value(high);
+    if (!h) return ColorParsingError::invalid_hex_character(as_character(high));
+    const auto l = hex_value(low);
+    if (!l) return ColorParsingError::invalid_hex_character(as_character(low));
+    return static_cast<std::uint8_t>(*h << 4 | *l);
+}
+
+ColorResult Color::parse(std::string_view text) {
+    for (const NamedColor& named : named_colors)
+        if (equals_ascii_nocase(text, named.name)) return named.color;
+
+    const std::size_t length = text.size();
+    switch (length) {
+    case 1: case 2: case 3: case 4: case 6: case 8: break;
+    default: return ColorParsingError::invalid_length(length);
+    }
+
+    // Every digit is checked before any is used, so the first bad one is reported.
+    std::array<std::uint8_t, 8> digits{};
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto d = hex_value(text[i]);
+        if (!d) return ColorParsingError::invalid_hex_character(as_character(text[i]));
+        digits[i] = *d;
+    }
+    const auto doubled = [&](std::size_t i) { return static_cast<std::uint8_t>(digits[i] * 17); };
+    const auto pair = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
+    };
+
+    switch (length) {
+    case 1: return Color{doubled(0), doubled(0), doubled(0), 255};
+    case 2: return Color{pair(0), pair(0), pair(0), 255};
+    case 3: return Color{doubled(0), doubled(1), doubled(2), 255};
+    case 4: return Color{doubled(0), doubled(1), doubled(2), doubled(3)};
+    case 6: return Color{pair(0), pair(1), pair(2), 255};
+    default: return Color{pair(0), pair(1), pair(2), pair(3)};
+    }
+}
+
+Color Color::from_linear(float r, float g, float b, float a) {
+    return Color{unit_to_byte(linear_to_srgb(r)), unit_to_byte(linear_to_srgb(g)),
+                 unit_to_byte(linear_to_srgb(b)), unit_to_byte(a)};
+}
+
+std::string Color::to_string() const {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(8);
+    const auto put = [&](std::uint8_t v) {
+        text += digits[v >> 4];
+        text += digits[v & 0xF];
+    };
+    put(r);
+    put(g);
+    put(b);
+    if (a != 255) put(a);
+    return text;
+}
+
+} // namespace tintkit
