@@ -30,13 +30,16 @@ Section& Section::operator=(const Section& other) {
 }
 
 Section::~Section() {
-    if (sections.empty()) return;
-    std::vector<Section> pending = std::move(sections);
+    // Only sections with children of their own need care: leaves are freed by
+    // the vector as usual, one level down at most.
+    std::vector<Section> pending;
+    for (Section& child : sections)
+        if (!child.sections.empty()) pending.push_back(std::move(child));
     while (!pending.empty()) {
         Section last = std::move(pending.back());
         pending.pop_back();
-        for (Section& child : last.sections) pending.push_back(std::move(child));
-        last.sections.clear(); // only emptied shells left: no further descent
+        for (Section& child : last.sections)
+            if (!child.sections.empty()) pending.push_back(std::move(child));
     }
 }
 
@@ -100,11 +103,19 @@ struct SizeSink {
     }
 };
 
-// Writes into storage sized beforehand by SizeSink.
+// Writes into storage sized beforehand by SizeSink plus kSlack spare bytes.
+// Keys and values are mostly short: copying a fixed 16 bytes beats a call to
+// memcpy, and is safe because a std::string of at most 16 characters always
+// owns at least 16 readable bytes (its inline buffer, or a larger heap block).
+constexpr std::size_t kSlack = 16;
+
 struct RawSink {
     char* p;
     void put(const std::string& s) {
-        std::memcpy(p, s.data(), s.size());
+        if (s.size() <= 16)
+            std::memcpy(p, s.data(), 16);
+        else
+            std::memcpy(p, s.data(), s.size());
         p += s.size();
     }
     void header(const std::string& name, std::size_t level) {
@@ -130,9 +141,10 @@ void append_walk(std::string& out, Walk walk) {
     SizeSink size;
     walk(size);
     const std::size_t start = out.size();
-    out.resize(start + size.size);
+    out.resize(start + size.size + kSlack);
     RawSink raw{out.data() + start};
     walk(raw);
+    out.resize(start + size.size);
 }
 
 } // namespace

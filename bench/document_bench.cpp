@@ -1,0 +1,61 @@
+// Reading and writing a document of about 50 MB (100,000 sections, two million
+// entries), and md4c parsing the same bytes with empty callbacks as a yardstick.
+
+#include "sample_document.hpp"
+
+#include <benchmark/benchmark.h>
+#include <md4c.h>
+
+namespace {
+
+const std::string& text() {
+    static const std::string t = bench::sample_text(100000);
+    return t;
+}
+
+void Read(benchmark::State& state) {
+    const std::string& bytes = text();
+    for (auto _ : state) {
+        auto doc = quillary::Document::load(bytes);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming(); // freeing the tree is not reading it
+        { auto gone = std::move(doc); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void Write(benchmark::State& state) {
+    const auto doc = quillary::Document::load(text());
+    for (auto _ : state) {
+        std::string out = doc->store();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
+int block(MD_BLOCKTYPE, void*, void*) { return 0; }
+int span(MD_SPANTYPE, void*, void*) { return 0; }
+int text_cb(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; }
+
+void Md4cParse(benchmark::State& state) {
+    const std::string& bytes = text();
+    MD_PARSER parser{};
+    parser.enter_block = block;
+    parser.leave_block = block;
+    parser.enter_span = span;
+    parser.leave_span = span;
+    parser.text = text_cb;
+    for (auto _ : state) {
+        int rc = md_parse(bytes.data(), static_cast<MD_SIZE>(bytes.size()), &parser, nullptr);
+        benchmark::DoNotOptimize(rc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Md4cParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();
