@@ -31,3 +31,26 @@ TEST(Utf8, ReportsFirstInvalidByte) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Utf8, ReplacesEachInvalidSequenceOnce) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\xE2\x82" "b", "a\xEF\xBF\xBD" "b"},                // truncated sequence: one replacement
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // overlong: each byte on its own
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"end\xF0\x9F\x98", "end\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stowhold::replace_invalid_utf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(stowhold::is_valid_utf8(stowhold::replace_invalid_utf8(c.in)));
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace stowhold {
@@ -15,5 +16,9 @@ struct Utf8Error {
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
 
 inline bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
+
+// The text with every maximal invalid sequence replaced by U+FFFD, for showing
+// names that are not UTF-8.
+std::string replace_invalid_utf8(std::string_view bytes);
 
 } // namespace stowhold

@@ -1,0 +1,158 @@
+#include "stowhold/atomic_write.hpp"
+
+#include "testsupport/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+namespace fs = std::filesystem;
+using stowhold::write_atomic;
+using testsupport::read_file;
+using testsupport::write_file;
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+fs::path with_new(fs::path p) { return p += ".new"; }
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    fs::path file = dir / "notes.txt";
+};
+
+TEST_F(AtomicWrite, CreatesAFileWithTheUsualPermissions) {
+    const mode_t old = ::umask(022);
+    EXPECT_FALSE(write_atomic(file, "hello\n"));
+    ::umask(old);
+    EXPECT_EQ(read_file(file), "hello\n");
+    EXPECT_EQ(mode_of(file), 0644u);
+    EXPECT_FALSE(fs::exists(with_new(file)));
+}
+
+TEST_F(AtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
+    for (unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
+        write_file(file, "old");
+        ::chmod(file.c_str(), mode);
+        EXPECT_FALSE(write_atomic(file, "new text"));
+        EXPECT_EQ(read_file(file), "new text");
+        EXPECT_EQ(mode_of(file), mode);
+        EXPECT_FALSE(fs::exists(with_new(file)));
+    }
+}
+
+TEST_F(AtomicWrite, RefusesAReadOnlyFile) {
+    write_file(file, "protected");
+    ::chmod(file.c_str(), 0444);
+    EXPECT_EQ(write_atomic(file, "overwritten"), std::errc::permission_denied);
+    EXPECT_EQ(read_file(file), "protected");
+    EXPECT_EQ(mode_of(file), 0444u);
+    EXPECT_FALSE(fs::exists(with_new(file)));
+}
+
+TEST_F(AtomicWrite, LeftoverTemporaryFileIsReplaced) {
+    write_file(file, "old");
+    write_file(with_new(file), "half-written leftover from a crash, longer than the text");
+    EXPECT_FALSE(write_atomic(file, "new"));
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_FALSE(fs::exists(with_new(file)));
+}
+
+TEST_F(AtomicWrite, PlantedTemporaryLinkLeavesTheOtherFileAlone) {
+    for (bool hard : {false, true}) {
+        const fs::path victim = dir / "victim.txt";
+        write_file(victim, "victim");
+        write_file(file, "old");
+        fs::remove(with_new(file));
+        if (hard)
+            fs::create_hard_link(victim, with_new(file));
+        else
+            fs::create_symlink(victim, with_new(file));
+        EXPECT_FALSE(write_atomic(file, "new"));
+        EXPECT_EQ(read_file(victim), "victim") << (hard ? "hard link" : "symbolic link");
+        EXPECT_EQ(read_file(file), "new");
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(with_new(file))));
+    }
+}
+
+TEST_F(AtomicWrite, SymbolicLinkStaysALink) {
+    fs::create_directories(dir / "real");
+    write_file(dir / "real" / "target.txt", "old");
+    ::chmod((dir / "real" / "target.txt").c_str(), 0640);
+    fs::create_symlink("real/target.txt", dir / "hop.txt"); // relative
+    fs::create_symlink(dir / "hop.txt", file);              // a chain of two
+    EXPECT_FALSE(write_atomic(file, "through the link"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_TRUE(fs::is_symlink(dir / "hop.txt"));
+    EXPECT_EQ(read_file(dir / "real" / "target.txt"), "through the link");
+    EXPECT_EQ(mode_of(dir / "real" / "target.txt"), 0640u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(with_new(file))));
+    EXPECT_FALSE(fs::exists(dir / "real" / "target.txt.new"));
+}
+
+TEST_F(AtomicWrite, DanglingLinkCreatesTheFileItNames) {
+    fs::create_symlink("made.txt", file);
+    EXPECT_FALSE(write_atomic(file, "text"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(read_file(dir / "made.txt"), "text");
+}
+
+TEST_F(AtomicWrite, LinkLoopIsAnError) {
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    EXPECT_TRUE(write_atomic(dir / "a", "x"));
+    EXPECT_TRUE(fs::is_symlink(dir / "a"));
+}
+
+TEST_F(AtomicWrite, MissingDirectoryIsAnError) {
+    EXPECT_TRUE(write_atomic(dir / "no" / "such" / "notes.txt", "x"));
+}
+
+// A write that stops halfway (the file-size limit stands in for a full disk)
+// fails the save and leaves the file as it was.
+TEST_F(AtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
+    write_file(file, "original");
+    const std::string big(256 * 1024, 'x');
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::error_code ec = write_atomic(file, big);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(ec, std::errc::file_too_large);
+    EXPECT_EQ(read_file(file), "original");
+    EXPECT_FALSE(fs::exists(with_new(file)));
+}
+
+// The real thing: a small file system that fills up.
+TEST_F(AtomicWrite, FullDiskLeavesFileAndNoTemporary) {
+    const fs::path mount_point = dir / "small";
+    fs::create_directory(mount_point);
+    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const fs::path small_file = mount_point / "notes.txt";
+    write_file(small_file, "original");
+    const std::error_code ec = write_atomic(small_file, std::string(256 * 1024, 'x'));
+    const std::string after = read_file(small_file);
+    const bool leftover = fs::exists(with_new(small_file));
+    ::umount2(mount_point.c_str(), MNT_DETACH);
+    EXPECT_EQ(ec, std::errc::no_space_on_device);
+    EXPECT_EQ(after, "original");
+    EXPECT_FALSE(leftover);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "stowhold/path.hpp"
+
+#include "testsupport/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+namespace fs = std::filesystem;
+using stowhold::normalised_absolute;
+
+TEST(NormalisedAbsolute, FoldsComponentsLexically) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"/", "/"},
+        {"/a/b/../c", "/a/c"},
+        {"/a/./b/", "/a/b"},
+        {"/a//b/.", "/a/b"},
+        {"/a/b/..", "/a"},
+        {"/../x", "/../x"},          // the root is never removed
+        {"/a/../../..", "/../.."},   // surplus `..` components stay
+        {"/A/B", "/A/B"},            // letter case kept
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalised_absolute(c.in).native(), c.out) << c.in;
+}
+
+TEST(NormalisedAbsolute, MakesRelativePathsAbsoluteAgainstCurrentDirectory) {
+    const fs::path cwd = fs::current_path();
+    EXPECT_EQ(normalised_absolute("x/../y/./z"), cwd / "y" / "z");
+    EXPECT_EQ(normalised_absolute("notes.txt"), cwd / "notes.txt");
+}
+
+TEST(NormalisedAbsolute, DoesNotFollowLinks) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "real" / "deep");
+    fs::create_directory_symlink(dir / "real" / "deep", dir / "link");
+    // Through the link, `..` would lead to real/; lexically it is the folder itself.
+    EXPECT_EQ(normalised_absolute(dir / "link" / ".." / "f"), dir.path() / "f");
+}
+
+} // namespace
