@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace quillary {
 
@@ -44,6 +45,17 @@ Document Document::from_string(std::string_view text) {
     Document doc;
     linecomb::Parser parser;
     std::vector<OpenSection> stack;
+    // Only the innermost open section can still receive entries, and it stops
+    // when the next header comes; gather them here and hand them over in one
+    // exact-size block instead of growing each section's list step by step.
+    std::vector<Entry> pending;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        auto& entries = stack.empty() ? doc.entries : stack.back().section.entries;
+        entries.reserve(entries.size() + pending.size());
+        std::move(pending.begin(), pending.end(), std::back_inserter(entries));
+        pending.clear();
+    };
 
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -64,6 +76,7 @@ Document Document::from_string(std::string_view text) {
         }
         const auto& parsed = std::get<linecomb::Line>(result);
         if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
+            flush();
             while (!stack.empty() && stack.back().depth >= header->depth) {
                 Section closed = std::move(stack.back().section);
                 stack.pop_back();
@@ -71,11 +84,11 @@ Document Document::from_string(std::string_view text) {
             }
             stack.push_back({Section(parser.path().back()), header->depth});
         } else {
-            auto& entries = stack.empty() ? doc.entries : stack.back().section.entries;
-            entries.push_back(entry_from_line(line));
+            pending.push_back(entry_from_line(line));
         }
     }
 
+    flush();
     while (!stack.empty()) {
         Section closed = std::move(stack.back().section);
         stack.pop_back();
