@@ -144,3 +144,19 @@ TEST(DocumentDepth, FiveThousandLevelsReadAndWriteBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
+    const std::string base = "# A\n\na 1\nb 2\nc 3\nd 4\ne 5\n";
+    const std::string ours = "# A\n\na one\nb 2\nc 3\nd 4\ne 5\n";
+    const std::string theirs = "# A\n\na 1\nb 2\nc 3\nd 4\ne five\n";
+    auto merged = Document::merge(base, ours, theirs);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->store(), "# A\n\na one\nb 2\nc 3\nd 4\ne five\n");
+
+    EXPECT_FALSE(Document::merge(base, "# A\n\na x\n", "# A\n\na y\n"));
+    EXPECT_FALSE(Document::merge(base, base, "bad \xFF\n"));
+}
+
+} // namespace
