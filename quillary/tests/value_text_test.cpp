@@ -145,6 +145,27 @@ TEST(FormatColor, WritesTheFormItWasReadIn) {
             << describe(c.color) << " as " << describe(c.form);
 }
 
+TEST(FormatColor, AnUnchangedColourKeepsItsWriting) {
+    const struct {
+        std::string_view text;
+        std::string_view expected;
+    } cases[] = {
+        {"#F80", "#F80"},
+        {" 05 ", "05"},
+        {"#ff880080", "#ff880080"},
+        {"f808", "f808"},
+        {"Red", "F00"},
+        {"rgb 10 20 30", "10 20 30"},
+        {"1   0.5 0", "1 0.502 0"},
+        {"1.9 0.5 0", "0.004 0 0"},
+    };
+    for (const auto& c : cases) {
+        const auto read = quillary::parse_color(c.text);
+        ASSERT_TRUE(read) << c.text;
+        EXPECT_EQ(quillary::format_color(read->color, read->form), c.expected) << c.text;
+    }
+}
+
 TEST(FormatColor, RoundTripsThroughPicksInEveryForm) {
     std::mt19937 rng(20240611);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
