@@ -1,0 +1,88 @@
+#pragma once
+// Pictures from "file://" addresses.
+//
+// Files are decoded with stb_image (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC,
+// PNM), uploaded to the renderer once and cached by path; a file that
+// changes on disk (size or modification time) is decoded again the next time
+// it is drawn. A file that is missing or not a picture shows a placeholder.
+//
+//     toolkit::install_image_loaders(context);              // once, at start
+//     toolkit::image("file:///home/me/cat.png", {96, 96});  // in a frame
+//
+// The renderer side is a `TextureUploader`: the shell gives the context an
+// OpenGL one, the test harness one that only counts.
+
+#include "toolkit/id.hpp"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace toolkit {
+
+class Context;
+
+class TextureUploader {
+public:
+    virtual ~TextureUploader() = default;
+    // Uploads `width` × `height` RGBA pixels (8 bits each, not premultiplied).
+    virtual ImTextureID upload(int width, int height, const unsigned char* rgba) = 0;
+    virtual void release(ImTextureID texture) = 0;
+};
+
+struct Picture {
+    enum class State { Ready, Missing, NotAPicture, NotAFileAddress };
+    State state = State::Missing;
+    ImTextureID texture = nullptr; // set when Ready
+    ImVec2 size;                   // pixels, when Ready
+};
+
+// The path named by a "file://" address ("file:///a/b c.png" and percent
+// escapes like "%20" are understood); empty for other addresses.
+std::optional<std::filesystem::path> path_from_file_address(std::string_view address);
+
+class Pictures {
+public:
+    explicit Pictures(TextureUploader& uploader);
+    ~Pictures();
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+
+    // The picture at `address`, decoded and uploaded on first use and again
+    // after the file changed.
+    const Picture& load(std::string_view address);
+    // Drops every cached picture and releases its texture.
+    void clear();
+    std::size_t cached() const { return entries_.size(); }
+
+    // Largest side of an uploaded picture; bigger files are scaled down.
+    static constexpr int max_side = 2048;
+
+private:
+    struct Entry {
+        Picture picture;
+        std::uintmax_t file_size = 0;
+        std::filesystem::file_time_type modified{};
+    };
+    TextureUploader& uploader_;
+    std::unordered_map<std::string, Entry> entries_;
+    Picture not_file_;
+};
+
+// Enables pictures on `context`, using its texture uploader (set by the shell
+// or the harness).
+void install_image_loaders(Context& context);
+
+// Draws the picture at `address` scaled to fit `max_size` (aspect kept, never
+// enlarged), or a placeholder box of at most `max_size` with a short note.
+// Returns the drawn size.
+ImVec2 image(std::string_view address, ImVec2 max_size);
+
+} // namespace toolkit

@@ -1,0 +1,226 @@
+#include "toolkit/harness.hpp"
+
+#include <algorithm>
+
+namespace toolkit {
+namespace {
+
+Harness* running_harness = nullptr;
+
+class CallbackApp final : public App {
+public:
+    explicit CallbackApp(const std::function<void()>& ui) : ui_(ui) {}
+    void ui(Frame&) override {
+        if (ui_) ui_();
+    }
+
+private:
+    const std::function<void()>& ui_;
+};
+
+struct Running {
+    explicit Running(Harness* h) : previous(running_harness) { running_harness = h; }
+    ~Running() { running_harness = previous; }
+    Harness* previous;
+};
+
+} // namespace
+
+ImTextureID CountingUploader::upload(int width, int height, const unsigned char*) {
+    ++uploads_;
+    ++live_;
+    last_size_ = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    return reinterpret_cast<ImTextureID>(next_++);
+}
+
+void CountingUploader::release(ImTextureID) {
+    --live_;
+}
+
+Harness::Harness(std::function<void()> ui, HarnessOptions options)
+    : options_(options), ui_(std::move(ui)) {
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    context_.set_dialogs(std::move(dialogs));
+    auto uploader = std::make_unique<CountingUploader>();
+    uploader_ = uploader.get();
+    context_.set_texture_uploader(std::move(uploader));
+    const auto files = options_.system_fonts ? find_system_fonts() : std::nullopt;
+    context_.fonts().build(*ImGui::GetIO().Fonts, files, context_.style().text_sizes, 1.0f);
+}
+
+Harness::Harness(App& app, HarnessOptions options) : Harness(std::function<void()>{}, options) {
+    app_ = &app;
+}
+
+Harness::~Harness() = default;
+
+Harness* Harness::running() {
+    return running_harness;
+}
+
+void Harness::set_ui(std::function<void()> ui) {
+    ui_ = std::move(ui);
+}
+
+void Harness::frame() {
+    if (closed_) return;
+    Running running(this);
+    time_ += options_.frame_step;
+    if (context_.fonts_outdated(1.0f)) {
+        const auto files = options_.system_fonts ? find_system_fonts() : std::nullopt;
+        context_.make_current();
+        context_.fonts().build(*ImGui::GetIO().Fonts, files, context_.style().text_sizes, 1.0f);
+    }
+    context_.begin_frame(time_, options_.display_size);
+    if (app_) {
+        run_app_frame(*app_, context_);
+    } else if (options_.bare) {
+        if (ui_) ui_();
+    } else {
+        CallbackApp app(ui_);
+        run_app_frame(app, context_);
+    }
+    context_.end_frame();
+    ++frames_;
+    closed_ = context_.should_close();
+}
+
+void Harness::frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
+}
+
+void Harness::advance(double seconds) {
+    time_ += std::max(0.0, seconds - options_.frame_step);
+    frame();
+}
+
+void Harness::settle(int limit) {
+    for (int i = 0; i < limit && !closed_; ++i) {
+        frame();
+        const auto after = context_.repaint_after();
+        if (!context_.queue().pending() && !(after && *after <= 0.0)) return;
+    }
+}
+
+void Harness::deliver() {
+    do frame();
+    while (context_.queue().pending() && !closed_);
+}
+
+void Harness::move_to(ImVec2 pos) {
+    context_.queue().pointer_move(pos);
+    deliver();
+}
+
+void Harness::pointer_leave() {
+    context_.queue().pointer_left();
+    deliver();
+}
+
+void Harness::press(PointerButton button) {
+    context_.queue().pointer_button(button, true);
+    deliver();
+}
+
+void Harness::release(PointerButton button) {
+    context_.queue().pointer_button(button, false);
+    deliver();
+}
+
+void Harness::modifier_keys(Modifiers modifiers, bool down, InputQueue& queue) {
+    if (modifiers.ctrl || modifiers.command) queue.key(Key::LeftCtrl, down);
+    if (modifiers.shift) queue.key(Key::LeftShift, down);
+    if (modifiers.alt) queue.key(Key::LeftAlt, down);
+    if (modifiers.super) queue.key(Key::LeftSuper, down);
+}
+
+void Harness::hold(Modifiers modifiers) {
+    modifier_keys(modifiers, true, context_.queue());
+    deliver();
+}
+
+void Harness::let_go(Modifiers modifiers) {
+    modifier_keys(modifiers, false, context_.queue());
+    deliver();
+}
+
+void Harness::click(ImVec2 pos, Modifiers modifiers, PointerButton button) {
+    if (modifiers.any()) hold(modifiers);
+    move_to(pos);
+    press(button);
+    release(button);
+    if (modifiers.any()) let_go(modifiers);
+}
+
+void Harness::double_click(ImVec2 pos, Modifiers modifiers) {
+    if (modifiers.any()) hold(modifiers);
+    move_to(pos);
+    press();
+    release();
+    press();
+    release();
+    if (modifiers.any()) let_go(modifiers);
+}
+
+void Harness::drag(ImVec2 from, ImVec2 to, int steps, Modifiers modifiers) {
+    if (modifiers.any()) hold(modifiers);
+    move_to(from);
+    press();
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        move_to(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+    }
+    frame(); // rest over the target so it can show itself
+    release();
+    if (modifiers.any()) let_go(modifiers);
+}
+
+void Harness::scroll(ImVec2 delta) {
+    context_.queue().scroll(delta);
+    deliver();
+}
+
+void Harness::key(Key key, Modifiers modifiers) {
+    modifier_keys(modifiers, true, context_.queue());
+    context_.queue().key(key, true);
+    context_.queue().key(key, false);
+    modifier_keys(modifiers, false, context_.queue());
+    deliver();
+}
+
+void Harness::key_down(Key key) {
+    context_.queue().key(key, true);
+    deliver();
+}
+
+void Harness::key_up(Key key) {
+    context_.queue().key(key, false);
+    deliver();
+}
+
+void Harness::type(std::string_view text) {
+    context_.queue().text(text);
+    deliver();
+}
+
+void Harness::request_close() {
+    context_.queue().close_request();
+    deliver();
+}
+
+ImRect Harness::rect(const std::string& name) const {
+    auto it = marks_.find(name);
+    return it == marks_.end() ? ImRect() : it->second;
+}
+
+void mark(const std::string& name) {
+    if (Harness* h = Harness::running()) h->record_mark(name, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+}
+
+void mark(const std::string& name, ImRect rect) {
+    if (Harness* h = Harness::running()) h->record_mark(name, rect);
+}
+
+} // namespace toolkit
