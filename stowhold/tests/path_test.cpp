@@ -41,3 +41,33 @@ TEST(NormalisedAbsolute, DoesNotFollowLinks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PathParts, ReadPathsAsUsersMeanThem) {
+    const struct {
+        const char* in;
+        std::optional<std::string> name;
+        std::optional<std::string> parent;
+    } cases[] = {
+        {"notes.txt", "notes.txt", ""},
+        {"./notes.txt", "notes.txt", "."},
+        {"/a/b/notes.txt", "notes.txt", "/a/b"},
+        {"/a/b/", "b", "/a"},
+        {"/a/b/.", "b", "/a"},
+        {"a/..", std::nullopt, "a"},
+        {"/notes.txt", "notes.txt", "/"},
+        {"/", std::nullopt, std::nullopt},
+        {"/.", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {".", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto name = stowhold::file_name_of(c.in);
+        const auto parent = stowhold::parent_of(c.in);
+        EXPECT_EQ(name ? std::optional(name->string()) : std::nullopt, c.name) << c.in;
+        EXPECT_EQ(parent ? std::optional(parent->string()) : std::nullopt, c.parent) << c.in;
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// One holder's view of a file that several holders (tabs) may show. Each has
+// its own lifecycle document; they share the file's record in the store. A
+// holder publishes its text after every operation; the others see the new
+// version and take it when they have nothing unsaved, or are told that the
+// file changed elsewhere.
+
+#include "stowhold/lifecycle.hpp"
+#include "stowhold/store.hpp"
+#include "stowhold/utf8.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace stowhold {
+
+enum class SyncOutcome {
+    NothingNew,
+    Taken,            // the holder had nothing unsaved and took the newer text
+    ChangedElsewhere, // a newer text waits; the holder must take it or keep its own
+};
+
+template <FileFormat T>
+class SharedDocument {
+public:
+    // A document that shares nothing (untitled, or not backed by the store).
+    explicit SharedDocument(Document<T> document) : document_(std::move(document)) {}
+
+    // A document of the record's text, tied to its file and watching it.
+    static Result<SharedDocument, ParseError<T>> open(DocHandle handle) {
+        const std::uint64_t version = handle.version();
+        auto loaded = T::load(*handle.read_shared());
+        if (!loaded) return failure(loaded.error());
+        Document<T> document(std::move(loaded).value());
+        document.set_path(handle.path());
+        return SharedDocument(std::move(document), std::move(handle), version);
+    }
+
+    const Document<T>& document() const { return document_; }
+    const std::optional<DocHandle>& handle() const { return handle_; }
+    std::uint64_t seen_version() const { return seen_version_; }
+
+    // Runs an operation on the document, then publishes its text, so that the
+    // other holders learn of every change in the same frame.
+    template <class Op>
+    std::invoke_result_t<Op, Document<T>&> edit(Op&& op) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Op, Document<T>&>>) {
+            std::invoke(std::forward<Op>(op), document_);
+            publish_changes();
+        } else {
+            decltype(auto) result = std::invoke(std::forward<Op>(op), document_);
+            publish_changes();
+            return result;
+        }
+    }
+
+    // Writes the document's text into the record when it differs. Nothing is
+    // published while a newer version from another holder waits, nor a text
+    // that is not UTF-8.
+    void publish_changes() {
+        if (!handle_ || handle_->version() != seen_version_) return;
+        const auto text = document_.shared_value_text();
+        const auto current = handle_->read_shared();
+        if (current != text) {
+            if (!is_valid_utf8(*text)) return;
+            if (*current != *text) handle_->write_shared(text);
+        }
+        seen_version_ = handle_->version();
+    }
+
+    // Keeps this holder's version against a newer one published elsewhere.
+    void publish_over() {
+        if (handle_) seen_version_ = handle_->version();
+        publish_changes();
+    }
+
+    // Takes the record's text as a fresh, clean state. False (and nothing
+    // changes) without a handle or when the text does not parse.
+    bool take_handle_version() {
+        if (!handle_) return false;
+        const std::uint64_t version = handle_->version();
+        auto loaded = T::load(*handle_->read_shared());
+        if (!loaded) return false;
+        seen_version_ = version;
+        document_.adopt(std::move(loaded).value());
+        return true;
+    }
+
+    // Catches up with the other holders, once per frame.
+    SyncOutcome sync() {
+        if (!handle_ || handle_->version() == seen_version_) return SyncOutcome::NothingNew;
+        if (!document_.is_modified())
+            return take_handle_version() ? SyncOutcome::Taken : SyncOutcome::ChangedElsewhere;
+        return SyncOutcome::ChangedElsewhere;
+    }
+
+    // Moves onto another file's record (after saving under a new path).
+    void attach(DocHandle handle) {
+        document_.set_path(handle.path());
+        handle_ = std::move(handle);
+        seen_version_ = handle_->version();
+        publish_changes();
+    }
+
+private:
+    SharedDocument(Document<T> document, DocHandle handle, std::uint64_t version)
+        : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version) {}
+
+    Document<T> document_;
+    std::optional<DocHandle> handle_;
+    std::uint64_t seen_version_ = 0;
+};
+
+} // namespace stowhold

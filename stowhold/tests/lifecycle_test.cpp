@@ -1,0 +1,353 @@
+#include "stowhold/lifecycle.hpp"
+
+#include "scoped_env.hpp"
+#include "testsupport/temp_dir.hpp"
+#include "text_format.hpp"
+#include "wait.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+namespace fs = std::filesystem;
+using stowhold::DiskChange;
+using stowhold::Watcher;
+using stowhold_test::eventually;
+using stowhold_test::Text;
+using testsupport::read_file;
+using testsupport::write_file;
+using Doc = stowhold::Document<Text>;
+
+static_assert(stowhold::FileFormat<Text>);
+static_assert(!stowhold::FileFormat<std::string>);
+
+Doc doc_of(std::string body) { return Doc(Text{std::move(body)}); }
+
+void edit(Doc& doc, std::string body) { doc.value_mut().body = std::move(body); }
+
+// ---- history, without files
+
+TEST(LifecycleHistory, EditingAndUndoingBackIsClean) {
+    Doc doc = doc_of("a");
+    EXPECT_FALSE(doc.is_modified());
+    edit(doc, "b");
+    EXPECT_TRUE(doc.is_modified()); // dirty before any commit
+    doc.commit();
+    EXPECT_TRUE(doc.is_modified());
+    EXPECT_EQ(doc.history().size(), 2u);
+    EXPECT_TRUE(doc.undo());
+    EXPECT_EQ(doc.value().body, "a");
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_TRUE(doc.redo());
+    EXPECT_EQ(doc.value().body, "b");
+    EXPECT_TRUE(doc.is_modified());
+}
+
+TEST(LifecycleHistory, EditsThatCancelOutLeaveNoStep) {
+    Doc doc = doc_of("a");
+    edit(doc, "b");
+    edit(doc, "a");
+    doc.commit();
+    EXPECT_EQ(doc.history().size(), 1u);
+    EXPECT_FALSE(doc.is_modified());
+    doc.value_mut(); // touched, not changed
+    doc.commit();
+    EXPECT_EQ(doc.history().size(), 1u);
+    EXPECT_FALSE(doc.is_modified());
+}
+
+TEST(LifecycleHistory, UndoAndRedoAtTheEnds) {
+    Doc doc = doc_of("a");
+    EXPECT_FALSE(doc.redo());
+    EXPECT_FALSE(doc.undo());
+    EXPECT_EQ(doc.value().body, "a");
+    // A pending edit is committed first, then undone, and redo brings it back.
+    edit(doc, "b");
+    EXPECT_TRUE(doc.undo());
+    EXPECT_EQ(doc.value().body, "a");
+    EXPECT_TRUE(doc.redo());
+    EXPECT_EQ(doc.value().body, "b");
+    EXPECT_FALSE(doc.redo());
+    EXPECT_EQ(doc.value().body, "b");
+}
+
+TEST(LifecycleHistory, RedoNeverThrowsAwayAPendingEdit) {
+    Doc doc = doc_of("a");
+    edit(doc, "b");
+    doc.commit();
+    ASSERT_TRUE(doc.undo());
+    edit(doc, "typed after undo");
+    EXPECT_FALSE(doc.redo()); // the edit became the newest step
+    EXPECT_EQ(doc.value().body, "typed after undo");
+    EXPECT_TRUE(doc.undo());
+    EXPECT_EQ(doc.value().body, "a");
+}
+
+TEST(LifecycleHistory, AdoptStartsAFreshCleanHistory) {
+    Doc doc = doc_of("a");
+    edit(doc, "b");
+    doc.commit();
+    edit(doc, "pending");
+    doc.adopt(Text{"new"});
+    EXPECT_EQ(doc.value().body, "new");
+    EXPECT_EQ(doc.disk_text(), "new");
+    EXPECT_EQ(doc.history().size(), 1u);
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_FALSE(doc.undo());
+}
+
+TEST(LifecycleHistory, UntitledDocumentCannotSaveButReloads) {
+    Doc doc = doc_of("a");
+    edit(doc, "b");
+    const auto saved = doc.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), stowhold::SaveError::Kind::NoPath);
+    EXPECT_EQ(saved.error().text(), "document has no path");
+    EXPECT_TRUE(doc.reload());
+    EXPECT_EQ(doc.value().body, "b");
+    EXPECT_FALSE(doc.merge_disk());
+    EXPECT_FALSE(doc.poll());
+    EXPECT_EQ(doc.watcher(), nullptr);
+}
+
+TEST(LifecycleHistory, DialogDirectory) {
+    Doc doc = doc_of("");
+    EXPECT_EQ(doc.dialog_directory(), fs::current_path());
+    doc.set_path(fs::path("/no/such/folder/notes.txt"));
+    EXPECT_EQ(doc.dialog_directory(), "/no/such/folder");
+    doc.set_path(fs::path("notes.txt"));
+    EXPECT_EQ(doc.dialog_directory(), ""); // a bare name's parent, as it is
+    doc.set_path(fs::path("/"));
+    EXPECT_EQ(doc.dialog_directory(), fs::current_path());
+}
+
+// ---- with files
+
+class LifecycleFiles : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    stowhold_test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    fs::path file = dir / "notes.txt";
+
+    // A document opened from `file` as the editor does.
+    Doc open(std::string body) {
+        write_file(file, body);
+        Doc doc = doc_of(body);
+        doc.set_path(file);
+        return doc;
+    }
+
+    // Waits until every event of what was just done to the folder has been
+    // handled (events arrive in order), so that a poll sees all of it.
+    void settle() {
+        auto sentinel = Watcher::create(dir / "sentinel");
+        ASSERT_TRUE(sentinel);
+        write_file(dir / "sentinel", "tick");
+        ASSERT_TRUE(eventually([&] { return sentinel->take_change(); }));
+    }
+
+    std::optional<DiskChange> poll_until_change(Doc& doc) {
+        std::optional<DiskChange> change;
+        eventually([&] { return (change = doc.poll()).has_value(); });
+        return change;
+    }
+};
+
+TEST_F(LifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
+    Doc doc = doc_of("first");
+    doc.set_path(file);
+    ASSERT_NE(doc.watcher(), nullptr);
+    edit(doc, "first save");
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(read_file(file), "first save");
+    EXPECT_FALSE(fs::exists(stowhold::backup_path(file, 1))); // nothing to back up yet
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_EQ(doc.disk_text(), "first save");
+
+    edit(doc, "second save");
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(read_file(file), "second save");
+    EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "first save");
+    EXPECT_FALSE(fs::exists(stowhold::backup_path(file, 2)));
+    EXPECT_EQ(doc.history().saved(), doc.history().cursor());
+
+    // The document's own saves are seen as unchanged content.
+    settle();
+    EXPECT_FALSE(doc.poll());
+}
+
+TEST_F(LifecycleFiles, FailedSaveLeavesDocumentAndFile) {
+    Doc doc = open("original");
+    ::chmod(file.c_str(), 0444);
+    edit(doc, "changed");
+    const auto saved = doc.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), stowhold::SaveError::Kind::Io);
+    EXPECT_EQ(saved.error().text(), "could not write file");
+    EXPECT_TRUE(saved.error().io_error());
+    EXPECT_TRUE(doc.is_modified());
+    EXPECT_EQ(doc.disk_text(), "original");
+    EXPECT_EQ(read_file(file), "original");
+}
+
+TEST_F(LifecycleFiles, WriteToLeavesThePath) {
+    Doc doc = open("text");
+    EXPECT_FALSE(doc.write_to(dir / "copy.txt"));
+    EXPECT_EQ(read_file(dir / "copy.txt"), "text");
+    EXPECT_EQ(doc.path(), file);
+    EXPECT_TRUE(doc.write_to(dir / "missing" / "copy.txt"));
+}
+
+TEST_F(LifecycleFiles, SaveUndoThenEditDiscardsTheSavedSnapshot) {
+    Doc doc = open("a");
+    edit(doc, "b");
+    doc.commit();
+    ASSERT_TRUE(doc.save());
+    ASSERT_TRUE(doc.undo());
+    EXPECT_TRUE(doc.is_modified());
+    ASSERT_TRUE(doc.redo());
+    EXPECT_FALSE(doc.is_modified()); // back on the saved snapshot
+    ASSERT_TRUE(doc.undo());
+    edit(doc, "c");
+    doc.commit();
+    EXPECT_EQ(doc.history().saved(), std::nullopt);
+    while (doc.undo()) EXPECT_TRUE(doc.is_modified());
+    while (doc.redo()) EXPECT_TRUE(doc.is_modified());
+    ASSERT_TRUE(doc.save());
+    EXPECT_FALSE(doc.is_modified());
+}
+
+TEST_F(LifecycleFiles, ReloadTakesTheFileOrReportsWhy) {
+    Doc doc = open("one");
+    edit(doc, "unsaved");
+    doc.commit();
+
+    write_file(file, "!bad");
+    auto reloaded = doc.reload();
+    ASSERT_FALSE(reloaded);
+    EXPECT_EQ(reloaded.error().kind(), stowhold::OpenError<stowhold_test::BadLine>::Kind::Parse);
+    EXPECT_EQ(reloaded.error().parse_error().position, 0u);
+    EXPECT_EQ(reloaded.error().text(), "could not parse file");
+    EXPECT_EQ(doc.value().body, "unsaved");
+
+    fs::remove(file);
+    reloaded = doc.reload();
+    ASSERT_FALSE(reloaded);
+    EXPECT_EQ(reloaded.error().kind(), stowhold::OpenError<stowhold_test::BadLine>::Kind::Io);
+    EXPECT_EQ(reloaded.error().io_error(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(reloaded.error().text(), "could not read file");
+    EXPECT_EQ(doc.history().size(), 2u);
+
+    write_file(file, "two\r\n");
+    ASSERT_TRUE(doc.reload());
+    EXPECT_EQ(doc.value().body, "two\n");
+    EXPECT_EQ(doc.disk_text(), "two\n");
+    EXPECT_EQ(doc.history().size(), 1u);
+    EXPECT_FALSE(doc.is_modified());
+}
+
+TEST_F(LifecycleFiles, CleanDocumentTakesAnOutsideChange) {
+    Doc doc = open("one");
+    write_file(file, "two");
+    EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
+    EXPECT_EQ(doc.value().body, "two");
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_EQ(doc.history().size(), 1u);
+}
+
+TEST_F(LifecycleFiles, ModifiedDocumentReportsAConflict) {
+    Doc doc = open("one");
+    edit(doc, "mine");
+    doc.commit();
+    write_file(file, "theirs");
+    EXPECT_EQ(poll_until_change(doc), DiskChange::Conflict);
+    EXPECT_EQ(doc.value().body, "mine");
+    EXPECT_EQ(doc.disk_text(), "one");
+}
+
+TEST_F(LifecycleFiles, ChangeToTheKnownTextIsIgnored) {
+    Doc doc = open("same");
+    edit(doc, "mine, unsaved");
+    write_file(file, "same");
+    settle();
+    EXPECT_FALSE(doc.poll());
+    EXPECT_EQ(doc.value().body, "mine, unsaved");
+}
+
+TEST_F(LifecycleFiles, UnparsableChangeIsRetriedAtTheNextPoll) {
+    Doc doc = open("one");
+    write_file(file, "!bad");
+    settle();
+    EXPECT_FALSE(doc.poll());
+    EXPECT_EQ(doc.value().body, "one");
+    ASSERT_NE(doc.watcher(), nullptr);
+    EXPECT_TRUE(doc.watcher()->pending()); // re-armed
+    EXPECT_FALSE(doc.poll());              // still bad: tried again, re-armed again
+    EXPECT_TRUE(doc.watcher()->pending());
+    write_file(file, "fixed");
+    EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
+    EXPECT_EQ(doc.value().body, "fixed");
+}
+
+TEST_F(LifecycleFiles, FileNotInStoredFormIsSilentlyReadAgain) {
+    write_file(file, "one\r\ntwo\r\n");
+    Doc doc(Text::load(read_file(file)).value()); // CR LF read as LF
+    doc.set_path(file);
+    EXPECT_NE(doc.disk_text(), read_file(file));
+    write_file(file, "one\r\ntwo\r\n"); // touched, same bytes
+    EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
+    EXPECT_EQ(doc.value().body, "one\ntwo\n");
+}
+
+TEST_F(LifecycleFiles, MergeDiskMergesSeparateChangesAsOneUndoStep) {
+    const std::string base = "a\nb\nc\nd\ne\n";
+    Doc doc = open(base);
+    edit(doc, "A\nb\nc\nd\ne\n");
+    doc.commit();
+    write_file(file, "a\nb\nc\nd\nE\n");
+    const std::size_t steps = doc.history().size();
+    ASSERT_TRUE(doc.merge_disk());
+    EXPECT_EQ(doc.value().body, "A\nb\nc\nd\nE\n");
+    EXPECT_TRUE(doc.is_modified());
+    EXPECT_EQ(doc.disk_text(), base);
+    EXPECT_EQ(doc.history().size(), steps);
+    doc.commit();
+    EXPECT_EQ(doc.history().size(), steps + 1);
+    ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(doc.value().body, "A\nb\nc\nd\ne\n");
+}
+
+TEST_F(LifecycleFiles, MergeDiskConflictChangesNothing) {
+    Doc doc = open("a\nb\nc\n");
+    edit(doc, "a\nmine\nc\n");
+    doc.commit();
+    write_file(file, "a\ntheirs\nc\n");
+    const auto cursor = doc.history().cursor();
+    const auto size = doc.history().size();
+    EXPECT_FALSE(doc.merge_disk());
+    EXPECT_EQ(doc.value().body, "a\nmine\nc\n");
+    EXPECT_EQ(doc.disk_text(), "a\nb\nc\n");
+    EXPECT_EQ(doc.history().cursor(), cursor);
+    EXPECT_EQ(doc.history().size(), size);
+    fs::remove(file);
+    EXPECT_FALSE(doc.merge_disk());
+}
+
+TEST_F(LifecycleFiles, PathInAMissingFolderHasNoWatcherUntilANewPath) {
+    Doc doc = doc_of("text");
+    doc.set_path(dir / "missing" / "notes.txt");
+    EXPECT_EQ(doc.watcher(), nullptr);
+    const auto saved = doc.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), stowhold::SaveError::Kind::Io);
+    ASSERT_FALSE(doc.write_to(file));
+    doc.set_path(file);
+    ASSERT_NE(doc.watcher(), nullptr);
+    write_file(file, "outside");
+    EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
+    doc.set_path(std::nullopt);
+    EXPECT_EQ(doc.watcher(), nullptr);
+}
+
+} // namespace

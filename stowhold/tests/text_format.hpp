@@ -1,0 +1,44 @@
+#pragma once
+// A minimal file format for the lifecycle tests: the text itself, with CR LF
+// read as LF (so a file can differ from its stored form) and a line "!bad"
+// that does not parse.
+
+#include "stowhold/merge.hpp"
+#include "stowhold/result.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stowhold_test {
+
+struct BadLine {
+    std::size_t position;
+};
+
+struct Text {
+    std::string body;
+
+    static stowhold::Result<Text, BadLine> load(std::string_view bytes) {
+        if (auto at = bytes.find("!bad"); at != bytes.npos) return stowhold::failure(BadLine{at});
+        Text text;
+        text.body.reserve(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+            text.body += bytes[i];
+        }
+        return text;
+    }
+
+    static std::optional<Text> merge(std::string_view base, std::string_view ours, std::string_view theirs) {
+        auto merged = stowhold::merge_text(base, ours, theirs);
+        if (!merged) return std::nullopt;
+        auto loaded = load(*merged);
+        if (!loaded) return std::nullopt;
+        return std::move(loaded).value();
+    }
+
+    std::string store() const { return body; }
+};
+
+} // namespace stowhold_test
