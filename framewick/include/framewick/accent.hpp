@@ -1,0 +1,134 @@
+#pragma once
+// The accent theme: the program's dark and light styles, and a small palette
+// of accent hues for panels that want an accent surface.
+//
+//     framewick::accent::dress(toolkit::context(), 1.0f);   // once, at start-up
+//
+//     // inside a panel:
+//     auto scope = framewick::accent::apply(Accent::Teal, 1.0f, light);
+//     Rgba ink = framewick::accent::accent(Accent::Teal, 1.0f, light);
+//
+// Every operation clamps its strength to [0, 1]. The palette functions are
+// pure: they depend only on their arguments and on ImGui's stock dark and
+// light colours. Colours are computed in the HSVA model of color.hpp.
+
+#include "framewick/color.hpp"
+
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace framewick::accent {
+
+enum class Accent : std::uint8_t { Blue, Violet, Green, Amber, Teal, Neutral };
+
+inline constexpr std::array<Accent, 6> all_accents{Accent::Blue,  Accent::Violet, Accent::Green,
+                                                   Accent::Amber, Accent::Teal,   Accent::Neutral};
+
+// The kind's hue as a fraction of a turn; none for Neutral.
+std::optional<float> hue(Accent kind);
+
+// The hue that warms the neutral surfaces.
+inline constexpr float warm_hue = 0.08f;
+
+// ---------------------------------------------------------------------------
+// Theme roles. The theme speaks of surfaces and widget states; ImGui has
+// colour slots. This table is the one place that says which slot plays which
+// role; `dress` and `apply` go through it. A role may own several slots (ImGui
+// splits one widget state into frames, buttons and headers); `none` marks a
+// role ImGui has no slot for.
+
+inline constexpr ImGuiCol none = -1;
+using Slots = std::array<ImGuiCol, 2>;
+
+struct WidgetRoles {
+    Slots bg_fill;      // frames: sliders, check boxes, scroll bar grabs
+    Slots weak_bg_fill; // buttons, selectables, headers
+    ImGuiCol fg_stroke; // the text colour of the state
+};
+
+struct Roles {
+    Slots panel_fill;  // docked areas and the root area
+    Slots window_fill; // floating windows, popups, menus, tooltips
+    Slots faint_bg;    // striped rows
+    Slots extreme_bg;  // text fields, scroll bar tracks
+    // ImGui has one text colour for all states: it belongs to the
+    // non-interactive state, the others have none.
+    WidgetRoles noninteractive;
+    WidgetRoles inactive;
+    WidgetRoles hovered;
+    WidgetRoles active;
+    WidgetRoles open;
+    Slots selection_bg;
+    ImGuiCol selection_stroke; // the keyboard focus ring
+    ImGuiCol hyperlink;        // ImGui draws no links
+    ImGuiCol outline;          // widget outlines; ImGui has one width for all states
+};
+
+inline constexpr Roles roles{
+    .panel_fill = {ImGuiCol_WindowBg, none},
+    .window_fill = {ImGuiCol_PopupBg, none},
+    .faint_bg = {ImGuiCol_TableRowBgAlt, none},
+    .extreme_bg = {ImGuiCol_FrameBg, ImGuiCol_ScrollbarBg},
+    .noninteractive = {{ImGuiCol_TitleBg, none}, {ImGuiCol_MenuBarBg, ImGuiCol_TableHeaderBg},
+                       ImGuiCol_Text},
+    .inactive = {{ImGuiCol_ScrollbarGrab, none}, {ImGuiCol_Button, none}, none},
+    .hovered = {{ImGuiCol_FrameBgHovered, ImGuiCol_ScrollbarGrabHovered},
+                {ImGuiCol_ButtonHovered, ImGuiCol_HeaderHovered},
+                none},
+    .active = {{ImGuiCol_FrameBgActive, ImGuiCol_ScrollbarGrabActive},
+               {ImGuiCol_ButtonActive, ImGuiCol_HeaderActive},
+               none},
+    .open = {{ImGuiCol_TitleBgActive, none}, {ImGuiCol_Header, none}, none},
+    .selection_bg = {ImGuiCol_TextSelectedBg, none},
+    .selection_stroke = ImGuiCol_NavHighlight,
+    .hyperlink = none,
+    .outline = ImGuiCol_Border,
+};
+
+// The five widget states in order: non-interactive, inactive, hovered,
+// active, open.
+inline constexpr std::array<const WidgetRoles*, 5> widget_states{
+    &roles.noninteractive, &roles.inactive, &roles.hovered, &roles.active, &roles.open};
+
+// ImGui's stock colours of a theme (StyleColorsDark / StyleColorsLight).
+const ImGuiStyle& stock(bool light);
+// A role's colour in `style`: that of its first slot.
+Rgba role_color(const ImGuiStyle& style, const Slots& slots);
+
+// ---------------------------------------------------------------------------
+// Palette
+
+// WCAG 2 relative luminance of the colour's components (alpha ignored).
+float luminance(Rgba color);
+// Contrast ratio, at least 1 (WCAG 2).
+float contrast(Rgba a, Rgba b);
+// The opaque colour (h, s, v).
+Rgba hued(float h, float s, float v);
+// `color` rebuilt with the warm hue, saturation `s` and its value moved by
+// `value_step` (clamped); alpha kept.
+Rgba warm_tint(Rgba color, float s, float value_step);
+
+// The highest saturation (0.95 down in steps of 0.025) at which `hue` and
+// `value` reach `min_ratio` against the dark panel background; 0.95 in the
+// light theme, 0.2 when no step reaches it.
+float saturation_for(float hue, float value, bool light, float min_ratio);
+
+// Accent colour readable (contrast 4.5) on the panel background.
+Rgba accent(Accent kind, float strength, bool light);
+// A faint tint of the panel background.
+Rgba tinted(Accent kind, float strength, bool light);
+// A solid fill that light or dark ink can be written on.
+Rgba filled(Accent kind, float strength, bool light);
+// The ink for text on `filled`: (18, 18, 18) or (250, 250, 250), whichever
+// contrasts more; ties go to the dark ink.
+Rgba on_filled(Accent kind, float strength, bool light);
+// Of two inks, the one that contrasts more with `fill`; `preferred` on a tie.
+Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other);
+
+inline constexpr Rgba dark_ink{18, 18, 18, 255};
+inline constexpr Rgba light_ink{250, 250, 250, 255};
+
+} // namespace framewick::accent

@@ -1,0 +1,142 @@
+#include "framewick/accent.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace framewick::accent {
+namespace {
+
+float clamp_strength(float strength) {
+    return std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
+}
+
+float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+
+// The theme's panel fill as the palette sees it: the stock fill, warmed.
+Rgba panel_base(bool light) {
+    const Rgba stock_fill = role_color(stock(light), roles.panel_fill);
+    return warm_tint(stock_fill, 0.03f, light ? -0.02f : 0.05f);
+}
+
+
+} // namespace
+
+std::optional<float> hue(Accent kind) {
+    switch (kind) {
+    case Accent::Blue: return 0.6f;
+    case Accent::Violet: return 0.79f;
+    case Accent::Green: return 0.36f;
+    case Accent::Amber: return 0.11f;
+    case Accent::Teal: return 0.47f;
+    case Accent::Neutral: return std::nullopt;
+    }
+    return std::nullopt; // a byte from outside that names no kind
+}
+
+const ImGuiStyle& stock(bool light) {
+    // ImGuiStyle's constructor and StyleColors* with an explicit target need
+    // no ImGui context.
+    static const ImGuiStyle dark = [] {
+        ImGuiStyle style;
+        ImGui::StyleColorsDark(&style);
+        return style;
+    }();
+    static const ImGuiStyle bright = [] {
+        ImGuiStyle style;
+        ImGui::StyleColorsLight(&style);
+        return style;
+    }();
+    return light ? bright : dark;
+}
+
+Rgba role_color(const ImGuiStyle& style, const Slots& slots) {
+    return slots[0] == none ? Rgba{} : Rgba::from_vec4(style.Colors[slots[0]]);
+}
+
+float luminance(Rgba color) {
+    auto linear = [](std::uint8_t c) {
+        if (c <= 10) return c / 3294.6;
+        return std::pow((c + 14.025) / 269.025, 2.4);
+    };
+    return static_cast<float>(0.2126 * linear(color.r) + 0.7152 * linear(color.g) +
+                              0.0722 * linear(color.b));
+}
+
+float contrast(Rgba a, Rgba b) {
+    const float la = luminance(a);
+    const float lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Rgba hued(float h, float s, float v) { return from_hsva({h, s, v, 1.0f}); }
+
+Rgba warm_tint(Rgba color, float s, float value_step) {
+    Hsva hsva = to_hsva(color);
+    hsva.h = warm_hue;
+    hsva.s = s;
+    hsva.v = clamp01(hsva.v + value_step);
+    return from_hsva(hsva);
+}
+
+float saturation_for(float hue, float value, bool light, float min_ratio) {
+    if (light) return 0.95f;
+    const Rgba reference = panel_base(false);
+    for (int i = 0; i < 30; ++i) {
+        const float s = 0.95f - 0.025f * i;
+        if (contrast(hued(hue, s, value), reference) >= min_ratio) return s;
+    }
+    return 0.2f;
+}
+
+Rgba accent(Accent kind, float strength, bool light) {
+    const std::optional<float> h = hue(kind);
+    if (!h) return light ? Rgba{85, 85, 85, 255} : Rgba{185, 185, 185, 255};
+    const float k = clamp_strength(strength);
+    const float s = (0.55f + 0.45f * k) * saturation_for(*h, 0.88f, light, 4.5f);
+    if (!light) return hued(*h, s, 0.88f);
+
+    const Rgba reference = panel_base(true);
+    for (int i = 0; i <= 20; ++i) {
+        const Rgba candidate = hued(*h, s, 0.62f - 0.02f * i);
+        if (contrast(candidate, reference) >= 4.5f) return candidate;
+    }
+    return hued(*h, s, 0.2f);
+}
+
+Rgba tinted(Accent kind, float strength, bool light) {
+    const Rgba base = panel_base(light);
+    const std::optional<float> h = hue(kind);
+    if (!h) return base;
+    const float k = clamp_strength(strength);
+    Hsva hsva = to_hsva(base);
+    hsva.h = *h;
+    hsva.s = light ? 0.06f + 0.05f * k : 0.22f + 0.18f * k;
+    return from_hsva(hsva);
+}
+
+Rgba filled(Accent kind, float strength, bool light) {
+    const std::optional<float> h = hue(kind);
+    if (!h) return light ? Rgba{115, 115, 115, 255} : Rgba{180, 180, 180, 255};
+    const float k = clamp_strength(strength);
+    const float start = light ? 0.44f : 0.84f;
+    const float step = light ? -0.02f : 0.02f;
+    const Rgba ink = light ? light_ink : dark_ink;
+    const float ceiling = light ? 0.95f : saturation_for(*h, 0.84f, false, 3.0f);
+    const float s = (0.6f + 0.4f * k) * ceiling;
+    for (int i = 0; i <= 8; ++i) {
+        const float v = std::clamp(start + i * step, 0.05f, 0.98f);
+        const Rgba candidate = hued(*h, s, v);
+        if (contrast(candidate, ink) >= 4.5f) return candidate;
+    }
+    return hued(*h, s, start);
+}
+
+Rgba on_filled(Accent kind, float strength, bool light) {
+    return more_contrasting(filled(kind, strength, light), dark_ink, light_ink);
+}
+
+Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other) {
+    return contrast(fill, preferred) >= contrast(fill, other) ? preferred : other;
+}
+
+} // namespace framewick::accent
