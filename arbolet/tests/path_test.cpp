@@ -30,12 +30,14 @@ static_assert(arbolet::TreeNode<Item>);
 static_assert(!arbolet::TreeNode<int>);
 
 // The tag of each change is its position in the variant.
-static_assert(std::is_same_v<std::variant_alternative_t<0, arbolet::Change>, arbolet::change::Insert>);
-static_assert(std::is_same_v<std::variant_alternative_t<1, arbolet::Change>, arbolet::change::Move>);
-static_assert(std::is_same_v<std::variant_alternative_t<2, arbolet::Change>, arbolet::change::Swap>);
-static_assert(std::is_same_v<std::variant_alternative_t<3, arbolet::Change>, arbolet::change::Remove>);
-static_assert(std::is_same_v<std::variant_alternative_t<4, arbolet::Change>, arbolet::change::Dissolve>);
-static_assert(std::is_same_v<std::variant_alternative_t<5, arbolet::Change>, arbolet::change::Rename>);
+template <std::size_t I, class T>
+constexpr bool tag_is = std::is_same_v<std::variant_alternative_t<I, arbolet::Change>, T>;
+static_assert(tag_is<0, arbolet::change::Insert>);
+static_assert(tag_is<1, arbolet::change::Move>);
+static_assert(tag_is<2, arbolet::change::Swap>);
+static_assert(tag_is<3, arbolet::change::Remove>);
+static_assert(tag_is<4, arbolet::change::Dissolve>);
+static_assert(tag_is<5, arbolet::change::Rename>);
 
 namespace {
 
@@ -80,7 +82,8 @@ TEST(NodePaths, ChildrenAtMut) {
     std::vector<Item> roots = sample();
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{}), &roots);
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{1}), &roots[1].items);
-    EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{1, 1, 0}), &roots[1].items[1].items[0].items);
+    EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{1, 1, 0}),
+              &roots[1].items[1].items[0].items);
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{3}), nullptr);
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{1, 2}), nullptr);
 
@@ -136,7 +139,8 @@ TEST(NodePaths, ContainsMoveAndSwapChecks) {
         {{1, 2}, {1, 2, 0, 0}, true, false, false},
     };
     for (const auto& c : cases) {
-        const std::string what = ::testing::PrintToString(c.p) + " " + ::testing::PrintToString(c.q);
+        const std::string what =
+            ::testing::PrintToString(c.p) + " " + ::testing::PrintToString(c.q);
         EXPECT_EQ(arbolet::contains(c.p, c.q), c.contains) << what;
         EXPECT_EQ(arbolet::can_move_into(c.p, c.q), c.can_move_into) << what;
         EXPECT_EQ(arbolet::can_swap(c.p, c.q), c.can_swap) << what;
@@ -146,7 +150,8 @@ TEST(NodePaths, ContainsMoveAndSwapChecks) {
 
 TEST(NodePaths, HashTellsPrefixesAndSplitsApart) {
     std::unordered_set<std::size_t> seen;
-    const NodePath paths[] = {{}, {0}, {0, 0}, {1}, {0, 1}, {1, 0}, {1, 2}, {12}, {1, 2, 0}, {0, 0, 0}};
+    const NodePath paths[] = {{},     {0},    {0, 0}, {1},       {0, 1},
+                              {1, 0}, {1, 2}, {12},   {1, 2, 0}, {0, 0, 0}};
     for (const NodePath& p : paths) EXPECT_TRUE(seen.insert(arbolet::PathHash{}(p)).second);
     EXPECT_EQ(arbolet::PathHash{}(NodePath{3, 4}), arbolet::PathHash{}(NodePath{3, 4}));
 }
