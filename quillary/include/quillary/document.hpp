@@ -5,9 +5,12 @@
 // Headers may nest without limit, so nothing here recurses once per level:
 // copying, destroying and writing a tree walk it with explicit stacks.
 
+#include "arbolet/node.hpp"
+#include "arbolet/path.hpp"
 #include "stowhold/result.hpp"
 #include "stowhold/utf8.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +65,32 @@ struct Document {
                                          std::string_view theirs);
     std::string store() const { return to_string(); }
 
+    // Section operations by index path (from the top-level list down; the
+    // empty path is the document itself). Paths are as drawn when the edit was
+    // asked for; one that does not resolve changes nothing, and the lookups
+    // return nullptr.
+    Section* section_at_mut(const arbolet::NodePath& path);
+    // The child sections of the section at `path`; the top-level list for the
+    // empty path.
+    std::vector<Section>* sections_at_mut(const arbolet::NodePath& path);
+    // The entries of the section at `path`; the document's own for the empty
+    // path.
+    std::vector<Entry>* entries_at_mut(const arbolet::NodePath& path);
+    // Removes the section at `path` with its subtree and returns it.
+    std::optional<Section> take_section(const arbolet::NodePath& path);
+    // Moves the section at `from` into the child list of `to` at `index`, both
+    // counted in the tree before `from` is taken out; an index past the end
+    // appends. Refused, before anything is removed, when `to` is `from` or lies
+    // inside it, or when `to` does not resolve.
+    void move_section(const arbolet::NodePath& from, const arbolet::NodePath& to,
+                      std::size_t index);
+    // Exchanges two sections with their subtrees; refused when one contains the
+    // other.
+    void swap_sections(const arbolet::NodePath& a, const arbolet::NodePath& b);
+    // Removes the section but keeps its contents: its children take its place,
+    // its entries go to the end of its parent's entries.
+    void dissolve_section(const arbolet::NodePath& path);
+
     friend bool operator==(const Document&, const Document&) = default;
 };
 
@@ -70,3 +99,15 @@ struct Document {
 void write_section(std::string& out, const Section& section, std::size_t level);
 
 } // namespace quillary
+
+// Sections are the nodes of the tree view: a name and child sections. Entries
+// are drawn by the view's own node body.
+template <>
+struct arbolet::NodeTraits<quillary::Section> {
+    static const std::string& name(const quillary::Section& s) { return s.name; }
+    static const std::vector<quillary::Section>& children(const quillary::Section& s) {
+        return s.sections;
+    }
+    static std::vector<quillary::Section>& children_mut(quillary::Section& s) { return s.sections; }
+    static bool accepts_children(const quillary::Section&) { return true; }
+};
