@@ -1,0 +1,53 @@
+#include "arbolet/ids.hpp"
+
+namespace arbolet {
+
+toolkit::Id node_id(toolkit::Id tree, std::span<const std::size_t> path) {
+    return toolkit::derive_id(tree, "arbolet-node", path);
+}
+
+toolkit::Id rename_id(toolkit::Id tree, std::span<const std::size_t> path) {
+    return toolkit::derive_id(node_id(tree, path), "arbolet::rename");
+}
+
+toolkit::Id row_key(toolkit::Id node) { return toolkit::derive_id(node, "arbolet::row"); }
+
+toolkit::Id rename_buffer_key(toolkit::Id node) {
+    return toolkit::derive_id(node, "arbolet::rename-buffer");
+}
+
+toolkit::Id rename_request_key(toolkit::Id rename) {
+    return toolkit::derive_id(rename, "arbolet::rename-request");
+}
+
+toolkit::Id active_tree_key() { return toolkit::make_id("arbolet::active-tree"); }
+
+toolkit::Id armed_key() { return toolkit::make_id("arbolet::armed"); }
+
+ImGuiStorage& open_states(toolkit::Context& context) {
+    return context.memory().get_or_insert<ImGuiStorage>(toolkit::make_id("arbolet::open-states"));
+}
+
+OpenStatesScope::OpenStatesScope(toolkit::Context& context)
+    : window_(context.imgui()->CurrentWindow),
+      previous_(window_ != nullptr ? window_->DC.StateStorage : nullptr) {
+    if (window_ != nullptr) window_->DC.StateStorage = &open_states(context);
+}
+
+OpenStatesScope::~OpenStatesScope() {
+    if (window_ != nullptr) window_->DC.StateStorage = previous_;
+}
+
+void set_open(toolkit::Context& context, toolkit::Id tree, std::span<const std::size_t> path,
+              bool open) {
+    open_states(context).SetInt(node_id(tree, path), open ? 1 : 0);
+}
+
+std::optional<ImRect> row_rect(toolkit::Context& context, toolkit::Id tree,
+                               std::span<const std::size_t> path) {
+    if (const ImRect* rect = context.memory().get<ImRect>(row_key(node_id(tree, path))))
+        return *rect;
+    return std::nullopt;
+}
+
+} // namespace arbolet
