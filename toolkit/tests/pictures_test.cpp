@@ -1,0 +1,116 @@
+#include "toolkit/harness.hpp"
+#include "toolkit/pictures.hpp"
+
+#include "testsupport/temp_dir.hpp"
+
+#include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace toolkit {
+namespace {
+
+void write_png(const std::filesystem::path& path, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 200);
+    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
+}
+
+std::string address(const std::filesystem::path& path) {
+    return "file://" + path.string();
+}
+
+TEST(FileAddress, PathsFromAddresses) {
+    struct Case {
+        const char* address;
+        std::optional<std::filesystem::path> path;
+    };
+    const Case cases[] = {
+        {"file:///home/a/cat.png", "/home/a/cat.png"},
+        {"file:///home/a/my%20cat.png", "/home/a/my cat.png"},
+        {"file:///home/a/100%.png", "/home/a/100%.png"},
+        {"file://localhost/tmp/x.png", "/tmp/x.png"},
+        {"file:///tmp/%E2%80%A2.png", "/tmp/\u2022.png"},
+        {"file:///tmp/a%00b.png", std::nullopt},
+        {"file://", std::nullopt},
+        {"https://example.com/x.png", std::nullopt},
+        {"/tmp/x.png", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_from_file_address(c.address), c.path) << c.address;
+}
+
+class PicturesTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    CountingUploader uploader;
+    Pictures pictures{uploader};
+};
+
+TEST_F(PicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
+    const auto path = dir / "p.png";
+    write_png(path, 4, 3);
+    const Picture& first = pictures.load(address(path));
+    ASSERT_EQ(first.state, Picture::State::Ready);
+    EXPECT_EQ(first.size.x, 4.0f);
+    EXPECT_EQ(first.size.y, 3.0f);
+    pictures.load(address(path));
+    EXPECT_EQ(uploader.uploads(), 1);
+
+    write_png(path, 8, 8);
+    const Picture& second = pictures.load(address(path));
+    EXPECT_EQ(second.state, Picture::State::Ready);
+    EXPECT_EQ(second.size.x, 8.0f);
+    EXPECT_EQ(uploader.uploads(), 2);
+    EXPECT_EQ(uploader.live(), 1) << "the old texture is released";
+
+    // Same size, new time stamp: still reloaded.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    pictures.load(address(path));
+    EXPECT_EQ(uploader.uploads(), 3);
+}
+
+TEST_F(PicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
+    testsupport::write_file(dir / "notes.txt", "not a picture at all");
+    EXPECT_EQ(pictures.load(address(dir / "notes.txt")).state, Picture::State::NotAPicture);
+    EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Missing);
+    EXPECT_EQ(pictures.load(address(dir.path())).state, Picture::State::Missing) << "a folder";
+    EXPECT_EQ(pictures.load("https://example.com/x.png").state, Picture::State::NotAFileAddress);
+    EXPECT_EQ(uploader.uploads(), 0);
+
+    // A missing file that appears later is picked up.
+    write_png(dir / "none.png", 2, 2);
+    EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Ready);
+}
+
+TEST_F(PicturesTest, HugePicturesAreScaledDownForUpload) {
+    write_png(dir / "wide.png", 3000, 6);
+    const Picture& p = pictures.load(address(dir / "wide.png"));
+    ASSERT_EQ(p.state, Picture::State::Ready);
+    EXPECT_EQ(p.size.x, 3000.0f) << "reported at its real size";
+    EXPECT_EQ(uploader.last_size().x, 2048.0f);
+    EXPECT_EQ(uploader.last_size().y, 4.0f);
+}
+
+TEST(ImageWidget, FitsThePictureAndDrawsPlaceholders) {
+    testsupport::TempDir dir;
+    write_png(dir / "big.png", 200, 100);
+    testsupport::write_file(dir / "x.txt", "text");
+    ImVec2 picture, placeholder;
+    Harness h([&] {
+        picture = image(address(dir / "big.png"), {50, 50});
+        placeholder = image(address(dir / "x.txt"), {50, 50});
+    });
+    h.frame();
+    EXPECT_EQ(placeholder.x, 50.0f) << "nothing loaded before install_image_loaders";
+    install_image_loaders(h.context());
+    h.frame();
+    EXPECT_EQ(picture.x, 50.0f);
+    EXPECT_EQ(picture.y, 25.0f);
+    EXPECT_GT(placeholder.x, 0.0f);
+    EXPECT_LE(placeholder.x, 50.0f);
+    EXPECT_EQ(h.textures().uploads(), 1);
+}
+
+} // namespace
+} // namespace toolkit
