@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace toolkit {
 namespace {
@@ -76,6 +77,7 @@ struct Window {
     GLFWwindow* handle = nullptr;
     Context* context = nullptr;
     bool woken = true;
+    bool needs_present = true; // the window's contents were damaged or resized
 
     float content_scale() const {
         float x = 1.0f, y = 1.0f;
@@ -159,14 +161,17 @@ void on_close(GLFWwindow* handle) {
     w.queue().close_request();
 }
 
-void on_wake(GLFWwindow* handle) {
-    of(handle).woken = true;
+void on_refresh(GLFWwindow* handle) {
+    Window& w = of(handle);
+    w.woken = w.needs_present = true;
 }
 void on_size(GLFWwindow* handle, int, int) {
-    of(handle).woken = true;
+    Window& w = of(handle);
+    w.woken = w.needs_present = true;
 }
 void on_scale(GLFWwindow* handle, float, float) {
-    of(handle).woken = true;
+    Window& w = of(handle);
+    w.woken = w.needs_present = true;
 }
 
 const char* get_clipboard(void* handle) {
@@ -231,6 +236,42 @@ private:
     int image_scale_ = 0;
 };
 
+// A fingerprint of what a frame draws, so a frame that draws exactly what is
+// already on screen (a polling repaint with nothing new) is not rendered and
+// presented again. Software rendering makes that the main cost of an idle
+// window.
+std::uint64_t fingerprint(const ImDrawData& data) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            h = (h ^ word) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        for (; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    mix(&data.DisplayPos, sizeof data.DisplayPos);
+    mix(&data.DisplaySize, sizeof data.DisplaySize);
+    mix(&data.FramebufferScale, sizeof data.FramebufferScale);
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+            mix(&cmd.TextureId, sizeof cmd.TextureId);
+            mix(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+            mix(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+            mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+            mix(&cmd.UserCallback, sizeof cmd.UserCallback);
+        }
+    }
+    return h;
+}
+
 void install_callbacks(GLFWwindow* handle) {
     glfwSetKeyCallback(handle, on_key);
     glfwSetCharCallback(handle, on_char);
@@ -240,7 +281,7 @@ void install_callbacks(GLFWwindow* handle) {
     glfwSetScrollCallback(handle, on_scroll);
     glfwSetWindowFocusCallback(handle, on_focus);
     glfwSetWindowCloseCallback(handle, on_close);
-    glfwSetWindowRefreshCallback(handle, on_wake);
+    glfwSetWindowRefreshCallback(handle, on_refresh);
     glfwSetFramebufferSizeCallback(handle, on_size);
     glfwSetWindowSizeCallback(handle, on_size);
     glfwSetWindowContentScaleCallback(handle, on_scale);
@@ -313,6 +354,7 @@ std::optional<ShellError> run_shell(const std::string& app_name, ShellOptions op
     if (!app) return ShellError{"the application could not be created"};
 
     std::optional<double> due_at = glfwGetTime(); // the first frame at once
+    std::uint64_t presented = 0;
     for (;;) {
         if (context.queue().pending()) {
             glfwPollEvents();
@@ -339,7 +381,10 @@ std::optional<ShellError> run_shell(const std::string& app_name, ShellOptions op
         run_app_frame(*app, context);
         context.end_frame();
 
-        if (fb_width > 0 && fb_height > 0) {
+        const std::uint64_t drawn = fingerprint(*ImGui::GetDrawData());
+        if (fb_width > 0 && fb_height > 0 && (window.needs_present || drawn != presented)) {
+            window.needs_present = false;
+            presented = drawn;
             glViewport(0, 0, fb_width, fb_height);
             const ImVec4 clear = root_clear_color();
             glClearColor(clear.x * clear.w, clear.y * clear.w, clear.z * clear.w, clear.w);
