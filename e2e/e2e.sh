@@ -38,6 +38,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # Keep GTK away from a session bus and accessibility services that do not exist here.
 export NO_AT_BRIDGE=1
 export GTK_USE_PORTAL=0
+export GSETTINGS_BACKEND=memory
 
 e2e_log() { echo "e2e: $*" >&2; }
 
