@@ -3,11 +3,13 @@
 #include "platform.hpp"
 #include "stowhold/path.hpp"
 
-namespace stowhold::detail {
+namespace stowhold {
 
 Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
     return platform::read_file(path);
 }
+
+namespace detail {
 
 std::filesystem::path dialog_directory(const std::optional<std::filesystem::path>& path) {
     if (path) {
@@ -17,4 +19,5 @@ std::filesystem::path dialog_directory(const std::optional<std::filesystem::path
     return platform::current_dir().value_or(std::filesystem::path());
 }
 
-} // namespace stowhold::detail
+} // namespace detail
+} // namespace stowhold

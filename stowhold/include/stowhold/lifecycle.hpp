@@ -88,8 +88,11 @@ private:
     std::error_code error_;
 };
 
-namespace detail {
+// The whole contents of a regular file (pipes and devices are refused, so a
+// read can never hang the caller).
 Result<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+
+namespace detail {
 // The directory a file dialog starts in for a document with this path.
 std::filesystem::path dialog_directory(const std::optional<std::filesystem::path>& path);
 } // namespace detail
@@ -206,7 +209,7 @@ public:
     Result<void, OpenError<ParseError<T>>> reload() {
         using Error = OpenError<ParseError<T>>;
         if (!path_) return {};
-        auto bytes = detail::read_whole_file(*path_);
+        auto bytes = read_whole_file(*path_);
         if (!bytes) return failure(Error::io(bytes.error()));
         auto loaded = T::load(*bytes);
         if (!loaded) return failure(Error::parse(loaded.error()));
@@ -224,7 +227,7 @@ public:
             watcher_->rearm();
             return std::nullopt;
         }
-        auto bytes = detail::read_whole_file(*path_);
+        auto bytes = read_whole_file(*path_);
         if (!bytes) {
             watcher_->rearm();
             return std::nullopt;
@@ -245,7 +248,7 @@ public:
     // becomes one undo step at the next commit; on a conflict nothing changes.
     bool merge_disk() {
         if (!path_) return false;
-        auto bytes = detail::read_whole_file(*path_);
+        auto bytes = read_whole_file(*path_);
         if (!bytes) return false;
         auto merged = T::merge(*disk_text_, value_text(), *bytes);
         if (!merged) return false;

@@ -1,0 +1,138 @@
+#include "quillary/tab.hpp"
+
+#include "stowhold/path.hpp"
+#include "stowhold/utf8.hpp"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace quillary {
+
+namespace {
+
+void report(std::string_view prefix, std::string_view text) {
+    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
+// The file's text; empty when it is missing, unreadable or not UTF-8.
+// `unread` tells whether a file was there that could not be taken as text.
+std::string read_text(const std::filesystem::path& path, bool& unread) {
+    auto bytes = stowhold::read_whole_file(path);
+    unread = false;
+    if (!bytes) {
+        unread = bytes.error() != std::errc::no_such_file_or_directory;
+        return {};
+    }
+    if (!stowhold::is_valid_utf8(*bytes)) {
+        unread = true;
+        return {};
+    }
+    return std::move(bytes).value();
+}
+
+} // namespace
+
+Tab::Tab() : doc(stowhold::Document<Document>(Document{})) {}
+
+Tab Tab::open_with(const std::filesystem::path& path, stowhold::DocumentStore& store) {
+    const bool known = store.contains(path);
+    bool unread = false;
+    std::string text = read_text(path, unread);
+    stowhold::DocHandle handle = store.open(path, std::move(text));
+
+    Tab tab;
+    tab.schema = Schema::for_file(handle.path());
+    if (auto opened = SharedDocument::open(handle)) tab.doc = std::move(opened).value();
+    // A record that existed already holds text some tab has shown; only a
+    // record made from the unreadable file stands for nothing.
+    tab.guards_unread_file = unread && !known;
+    return tab;
+}
+
+std::string Tab::title() const {
+    if (const auto& p = path()) {
+        if (auto name = stowhold::file_name_of(*p)) {
+            const std::string text = name->string();
+            if (stowhold::is_valid_utf8(text)) return text;
+        }
+    }
+    return "untitled";
+}
+
+void Tab::reload() {
+    auto result = doc.edit([](auto& d) { return d.reload(); });
+    if (!result) {
+        report("reload failed: ", result.error().text());
+        return;
+    }
+    conflict.reset();
+}
+
+bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& store) {
+    const bool saved = doc.edit([&](auto& d) {
+        if (d.write_to(path)) return false;
+        d.set_path(path);
+        return true;
+    });
+    if (!saved) return false;
+    stowhold::DocHandle handle = store.write(path, doc.document().value_text());
+    schema = Schema::for_file(handle.path());
+    doc.attach(std::move(handle));
+    changed_elsewhere = false;
+    conflict.reset();
+    guards_unread_file = false;
+    return true;
+}
+
+void Tab::apply(const Command& command) {
+    doc.edit([&](auto& d) { run(d.value_mut(), command); });
+    guards_unread_file = false;
+}
+
+bool Tab::weigh_conflict() {
+    return doc.edit([](auto& d) {
+        Document before = d.value();
+        if (!d.merge_disk()) return false;
+        d.value_mut() = std::move(before);
+        return true;
+    });
+}
+
+void Tab::run(Document& document, const Command& command) {
+    std::visit(
+        [&](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, command::SetKey>) {
+                auto* entries = document.entries_at_mut(c.path);
+                if (entries && c.entry < entries->size()) (*entries)[c.entry].key = c.key;
+            } else if constexpr (std::is_same_v<C, command::SetValue>) {
+                auto* entries = document.entries_at_mut(c.path);
+                if (entries && c.entry < entries->size()) (*entries)[c.entry].value = c.value;
+            } else if constexpr (std::is_same_v<C, command::RenameSection>) {
+                if (auto* section = document.section_at_mut(c.path)) section->name = c.name;
+            } else if constexpr (std::is_same_v<C, command::AddEntry>) {
+                if (auto* entries = document.entries_at_mut(c.path)) entries->emplace_back();
+            } else if constexpr (std::is_same_v<C, command::RemoveEntry>) {
+                auto* entries = document.entries_at_mut(c.path);
+                if (entries && c.entry < entries->size())
+                    entries->erase(entries->begin() + static_cast<std::ptrdiff_t>(c.entry));
+            } else if constexpr (std::is_same_v<C, command::InsertSection>) {
+                if (auto* list = document.sections_at_mut(c.parent)) {
+                    const std::size_t at = std::min(c.index, list->size());
+                    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), Section("section"));
+                }
+            } else if constexpr (std::is_same_v<C, command::RemoveSection>) {
+                document.take_section(c.path);
+            } else if constexpr (std::is_same_v<C, command::DissolveSection>) {
+                document.dissolve_section(c.path);
+            } else if constexpr (std::is_same_v<C, command::MoveSection>) {
+                document.move_section(c.from, c.to, c.index);
+            } else if constexpr (std::is_same_v<C, command::SwapSections>) {
+                document.swap_sections(c.a, c.b);
+            }
+        },
+        command);
+}
+
+} // namespace quillary
