@@ -355,18 +355,25 @@ std::optional<ShellError> run_shell(const std::string& app_name, ShellOptions op
 
     std::optional<double> due_at = glfwGetTime(); // the first frame at once
     std::uint64_t presented = 0;
+    // Frames that draw nothing new are not presented, so nothing waits for
+    // the display; this cap keeps "another frame at once" requests (a held
+    // button, queued input) from spinning.
+    constexpr double min_frame_gap = 1.0 / 60.0;
+    double last_frame = -min_frame_gap;
     for (;;) {
-        if (context.queue().pending()) {
-            glfwPollEvents();
-        } else if (due_at) {
-            const double wait = *due_at - glfwGetTime();
-            if (wait > 0) glfwWaitEventsTimeout(wait);
-            else glfwPollEvents();
-        } else {
-            glfwWaitEvents();
-        }
+        glfwPollEvents();
         const double now = glfwGetTime();
-        if (!window.woken && !context.queue().pending() && !(due_at && now >= *due_at)) continue;
+        const bool wanted = window.woken || context.queue().pending() || (due_at && now >= *due_at);
+        if (!wanted) {
+            if (due_at) glfwWaitEventsTimeout(std::max(*due_at - now, 1e-4));
+            else glfwWaitEvents();
+            continue;
+        }
+        if (now < last_frame + min_frame_gap) {
+            glfwWaitEventsTimeout(std::max(last_frame + min_frame_gap - now, 1e-4));
+            continue;
+        }
+        last_frame = now;
         window.woken = false;
 
         const float scale = window.content_scale();
