@@ -34,6 +34,21 @@ void Write(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
 
+// The writer alone: the same text into a buffer whose pages are already
+// mapped, so the figure leaves out what the kernel charges for fresh memory.
+void WriteIntoWarmBuffer(benchmark::State& state) {
+    const auto doc = quillary::Document::load(text());
+    std::string out;
+    out.reserve(text().size() + 64);
+    for (auto _ : state) {
+        out.clear();
+        for (const auto& e : doc->entries) out += e.key + ' ' + e.value + '\n';
+        for (const auto& s : doc->sections) quillary::write_section(out, s, 1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
 int block(MD_BLOCKTYPE, void*, void*) { return 0; }
 int span(MD_SPANTYPE, void*, void*) { return 0; }
 int text_cb(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; }
@@ -57,5 +72,6 @@ void Md4cParse(benchmark::State& state) {
 
 BENCHMARK(Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(WriteIntoWarmBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Md4cParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace quillary {
 
@@ -39,23 +38,32 @@ Entry entry_from_line(std::string_view line) {
     return Entry(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
 }
 
+// The number of entry lines from `pos` up to the next line that starts with
+// `#`: exactly the entries that follow there, unless a dropped header lets
+// more through.
+std::size_t entries_before_header(std::string_view text, std::size_t pos) {
+    std::size_t count = 0;
+    while (pos < text.size() && text[pos] != '#') {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+        const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
+        if (!linecomb::is_blank(text.substr(pos, end - pos))) ++count;
+        pos = end + 1;
+    }
+    return count;
+}
+
 } // namespace
 
 Document Document::from_string(std::string_view text) {
     Document doc;
     linecomb::Parser parser;
     std::vector<OpenSection> stack;
-    // Only the innermost open section can still receive entries, and it stops
-    // when the next header comes; gather them here and hand them over in one
-    // exact-size block instead of growing each section's list step by step.
-    std::vector<Entry> pending;
-    auto flush = [&] {
-        if (pending.empty()) return;
-        auto& entries = stack.empty() ? doc.entries : stack.back().section.entries;
-        entries.reserve(entries.size() + pending.size());
-        std::move(pending.begin(), pending.end(), std::back_inserter(entries));
-        pending.clear();
-    };
+    // Entries go to the innermost open section, and only until the next
+    // header: its list is sized once from the lines up to there instead of
+    // growing step by step.
+    std::vector<Entry>* entries = &doc.entries;
+    entries->reserve(entries_before_header(text, 0));
 
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -76,19 +84,19 @@ Document Document::from_string(std::string_view text) {
         }
         const auto& parsed = std::get<linecomb::Line>(result);
         if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
-            flush();
             while (!stack.empty() && stack.back().depth >= header->depth) {
                 Section closed = std::move(stack.back().section);
                 stack.pop_back();
                 attach(stack, doc, std::move(closed));
             }
             stack.push_back({Section(parser.path().back()), header->depth});
+            entries = &stack.back().section.entries;
+            entries->reserve(entries_before_header(text, pos));
         } else {
-            pending.push_back(entry_from_line(line));
+            entries->push_back(entry_from_line(line));
         }
     }
 
-    flush();
     while (!stack.empty()) {
         Section closed = std::move(stack.back().section);
         stack.pop_back();
