@@ -1,5 +1,7 @@
 #include "framewick/accent.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -137,6 +139,117 @@ Rgba on_filled(Accent kind, float strength, bool light) {
 
 Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other) {
     return contrast(fill, preferred) >= contrast(fill, other) ? preferred : other;
+}
+
+Rgba blend(Rgba from, Rgba to, float amount) {
+    auto mix = [amount](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a + (b - a) * clamp01(amount)));
+    };
+    return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
+}
+
+toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
+    const bool light = theme == toolkit::Theme::Light;
+    const float s = 0.03f + 0.05f * clamp_strength(strength);
+    const float step = light ? -0.02f : 0.05f;
+
+    toolkit::Style style = toolkit::default_style(theme);
+    ImGuiStyle& imgui = style.imgui;
+    ImVec4* colors = imgui.Colors;
+    auto tint = [&](const Slots& slots) {
+        for (ImGuiCol slot : slots) {
+            if (slot != none) colors[slot] = warm_tint(Rgba::from_vec4(colors[slot]), s, step).vec4();
+        }
+    };
+
+    tint(roles.panel_fill);
+    tint(roles.window_fill);
+    tint(roles.faint_bg);
+    tint(roles.extreme_bg);
+    for (const WidgetRoles* state : widget_states) {
+        tint(state->bg_fill);
+        tint(state->weak_bg_fill);
+        if (!light && state->fg_stroke != none) {
+            Hsva text = to_hsva(Rgba::from_vec4(colors[state->fg_stroke]));
+            text.v = clamp01(text.v + 0.2f);
+            colors[state->fg_stroke] = from_hsva(text).vec4();
+        }
+    }
+
+    // ImGui rounds all widget frames alike.
+    imgui.FrameRounding = 6.0f;
+    imgui.GrabRounding = 6.0f;
+    imgui.WindowRounding = 7.0f;
+    imgui.PopupRounding = 6.0f;
+    // Window and popup shadows (offset 0, 2, blur 8, black at alpha 48) have
+    // no counterpart: ImGui 1.86 draws no shadows, so there is nothing to set.
+
+    style.text_sizes = {.heading = 18.0f, .body = 14.0f, .button = 14.0f, .small = 11.5f,
+                        .monospace = 13.0f};
+    imgui.ItemSpacing = ImVec2(8.0f, 4.0f);
+    // Buttons are padded 7 by 3, and no interactive widget is lower than 24.
+    // ImGui has one frame padding for both, so the vertical padding is what
+    // makes a body-text frame 24 high.
+    constexpr float min_interactive_height = 24.0f;
+    imgui.FramePadding = ImVec2(
+        7.0f, std::max(3.0f, (min_interactive_height - style.text_sizes.body) / 2.0f));
+    imgui.WindowPadding = ImVec2(10.0f, 10.0f);
+    imgui.IndentSpacing = 18.0f;
+    // Icon widths (18, inner 10.8) and the animation time (0.12 s) have no
+    // counterpart either: ImGui sizes check boxes and arrows from the frame
+    // height and does not animate.
+    return style;
+}
+
+void dress(toolkit::Context& context, float strength) {
+    toolkit::Style dark = dressed_style(toolkit::Theme::Dark, strength);
+    toolkit::Style light = dressed_style(toolkit::Theme::Light, strength);
+    context.set_styles(std::move(dark), std::move(light));
+}
+
+Applied apply(Accent kind, float strength, bool light) { return Applied(kind, strength, light); }
+
+Applied::Applied(Accent kind, float strength, bool light) {
+    const Rgba a = accent(kind, strength, light);
+    const Rgba t = tinted(kind, strength, light);
+    const Rgba f = filled(kind, strength, light);
+    const Rgba o = on_filled(kind, strength, light);
+
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DrawList->AddRectFilled(window->Rect().Min, window->Rect().Max, t.packed());
+
+    push(roles.panel_fill, t);
+    push(roles.window_fill, t);
+    push(roles.noninteractive.bg_fill, t);
+    push(roles.noninteractive.weak_bg_fill, t);
+    for (const WidgetRoles* state : {&roles.inactive, &roles.hovered, &roles.open, &roles.active}) {
+        const float towards_fill = state == &roles.inactive ? 0.14f
+                                   : state == &roles.active ? 0.36f
+                                                            : 0.26f;
+        push(state->bg_fill, blend(t, f, towards_fill));
+        push(state->weak_bg_fill, blend(t, f, towards_fill));
+    }
+    // Outlines in the accent. ImGui has one outline width for every state;
+    // the resting one (1.0) is used, not the 1.5 of hovered and active widgets.
+    push({roles.outline, none}, a);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ++vars_;
+    push(roles.selection_bg, f);
+    push({roles.selection_stroke, none}, o);
+    push({roles.hyperlink, none}, a);
+}
+
+void Applied::push(const Slots& slots, Rgba color) {
+    for (ImGuiCol slot : slots) {
+        if (slot == none) continue;
+        ImGui::PushStyleColor(slot, color.vec4());
+        ++colors_;
+    }
+}
+
+Applied::~Applied() {
+    ImGui::PopStyleVar(vars_);
+    ImGui::PopStyleColor(colors_);
 }
 
 } // namespace framewick::accent

@@ -14,6 +14,9 @@
 
 #include "framewick/color.hpp"
 
+#include <toolkit/context.hpp>
+#include <toolkit/style.hpp>
+
 #include <imgui.h>
 
 #include <array>
@@ -130,5 +133,42 @@ Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other);
 
 inline constexpr Rgba dark_ink{18, 18, 18, 255};
 inline constexpr Rgba light_ink{250, 250, 250, 255};
+
+// `from` moved `amount` of the way towards `to`, component by component on
+// the gamma-encoded bytes.
+Rgba blend(Rgba from, Rgba to, float amount);
+
+// ---------------------------------------------------------------------------
+// Styles
+
+// The style of one theme: the toolkit's default style with its neutral
+// surfaces and widget fills warmed (more with more strength), brighter text
+// in the dark theme, rounded corners, and the program's text sizes and
+// spacing.
+toolkit::Style dressed_style(toolkit::Theme theme, float strength);
+
+// Installs the dark and the light dressed style in `context`.
+void dress(toolkit::Context& context, float strength);
+
+// The accent look of one area, for as long as it lives: `apply` paints the
+// current area in `tinted` and points its surfaces, widget fills and outlines
+// at the accent; the destructor restores the style.
+class [[nodiscard]] Applied {
+public:
+    ~Applied();
+    Applied(const Applied&) = delete;
+    Applied& operator=(const Applied&) = delete;
+
+private:
+    friend Applied apply(Accent kind, float strength, bool light);
+    Applied(Accent kind, float strength, bool light);
+    void push(const Slots& slots, Rgba color);
+
+    int colors_ = 0;
+    int vars_ = 0;
+};
+
+// Call at the start of the area's content: the paint covers the area.
+Applied apply(Accent kind, float strength, bool light);
 
 } // namespace framewick::accent

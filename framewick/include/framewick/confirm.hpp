@@ -1,0 +1,35 @@
+#pragma once
+// The unsaved-changes and disk-conflict dialogs.
+//
+// Each is a floating window that is shown in exactly the frames in which the
+// host calls it, and answers with the user's choice of that frame:
+//
+//     if (pending_close) {
+//         if (auto answer = confirm::confirm_unsaved(toolkit::context(), "Save changes to notes.txt?"))
+//             finish_close(*answer);
+//     }
+//
+// Keys answer as well as buttons; a button clicked in the same frame as a key
+// wins. Keyboard focus does not matter: the letters answer even while a text
+// field elsewhere has the focus. Keys that answered are consumed.
+
+#include <toolkit/context.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace framewick::confirm {
+
+enum class UnsavedAnswer { Save, Discard, Cancel };
+enum class ConflictAnswer { Reload, Overwrite };
+
+// "Unsaved changes", centred on the screen: `message`, then "Cancel (Esc)",
+// "Save (S)" and "Discard (D)". Escape cancels whatever modifiers are held;
+// S and D count only without any modifier.
+std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::string_view message);
+
+// "File changed on disk", at the top centre: offers to reload the file
+// `name` or overwrite it. R and O answer without modifiers; nothing cancels.
+std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::string_view name);
+
+} // namespace framewick::confirm

@@ -1,0 +1,115 @@
+#include "framewick/confirm.hpp"
+
+#include "scopes.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+namespace framewick::confirm {
+namespace {
+
+using toolkit::Key;
+using toolkit::KeyPress;
+
+constexpr ImGuiWindowFlags dialog_flags =
+    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
+
+// Consumes the first fresh press of `key` that `accept` allows; held keys
+// repeating do not answer a dialog that appeared under them.
+template <class Accept>
+bool take_press(toolkit::FrameInput& input, Key key, Accept accept) {
+    bool found = false;
+    input.consume_keys([&](const KeyPress& press) {
+        if (found || press.key != key || press.repeat || !accept(press)) return false;
+        found = true;
+        return true;
+    });
+    return found;
+}
+
+bool bare(const KeyPress& press) { return !press.modifiers.any(); }
+bool any_modifiers(const KeyPress&) { return true; }
+
+// Long messages and file names wrap instead of widening the window past the
+// screen.
+float wrap_width() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    return std::clamp(viewport->WorkSize.x * 0.8f, 200.0f, 640.0f);
+}
+
+void label(std::string_view text) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width());
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+}
+
+// Dialogs are floating windows: they take the floating-window fill, which
+// ImGui otherwise reserves for popups.
+detail::StyleColors floating_fill() {
+    return detail::StyleColors(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
+}
+
+// A window that fits its content is measured in its first frame and shown
+// in the next: ask for that frame even when no input comes.
+void settle_when_appearing(toolkit::Context& context) {
+    if (ImGui::IsWindowAppearing()) context.request_repaint();
+}
+
+} // namespace
+
+std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::string_view message) {
+    std::optional<UnsavedAnswer> answer;
+    toolkit::FrameInput& input = context.input();
+    // Later tests win: D over S over Escape.
+    if (take_press(input, Key::Escape, any_modifiers)) answer = UnsavedAnswer::Cancel;
+    if (take_press(input, Key::S, bare)) answer = UnsavedAnswer::Save;
+    if (take_press(input, Key::D, bare)) answer = UnsavedAnswer::Discard;
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    const detail::StyleColors fill = floating_fill();
+    const detail::Window window("Unsaved changes", dialog_flags);
+    settle_when_appearing(context);
+    if (!window) return answer;
+
+    label(message);
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    if (ImGui::Button("Cancel (Esc)")) answer = UnsavedAnswer::Cancel;
+    ImGui::SameLine();
+    if (ImGui::Button("Save (S)")) answer = UnsavedAnswer::Save;
+    ImGui::SameLine();
+    if (ImGui::Button("Discard (D)")) answer = UnsavedAnswer::Discard;
+    return answer;
+}
+
+std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::string_view name) {
+    std::optional<ConflictAnswer> answer;
+    toolkit::FrameInput& input = context.input();
+    if (take_press(input, Key::R, bare)) answer = ConflictAnswer::Reload;
+    if (take_press(input, Key::O, bare)) answer = ConflictAnswer::Overwrite;
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->GetWorkCenter().x, viewport->WorkPos.y + 40.0f),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    const detail::StyleColors fill = floating_fill();
+    const detail::Window window("File changed on disk", dialog_flags);
+    settle_when_appearing(context);
+    if (!window) return answer;
+
+    std::string text(name);
+    text += " was changed by another program while you have unsaved edits.";
+    label(text);
+    label("Choose which version to keep.");
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    if (ImGui::Button("Reload from disk (R)")) answer = ConflictAnswer::Reload;
+    detail::hover_text("Discard your unsaved edits and load the version on disk");
+    ImGui::SameLine();
+    if (ImGui::Button("Overwrite the file (O)")) answer = ConflictAnswer::Overwrite;
+    detail::hover_text("Write your version over the change on disk");
+    return answer;
+}
+
+} // namespace framewick::confirm
