@@ -10,6 +10,7 @@
 #   e2e_close_request                      # as the window's close button
 #   e2e_wait_exit; [ "$E2E_STATUS" = 0 ]
 #   e2e_screenshot shot.png
+#   e2e_set_dpi 192                        # before e2e_start: a 2x HiDPI screen
 #   e2e_pass
 #
 # Everything lives in a temporary folder ($E2E_DIR) that is removed at exit
@@ -93,6 +94,13 @@ e2e_start_display() {
     e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
 }
 
+# e2e_set_dpi DPI: the screen's Xft.dpi, from which programs take their
+# content scale (192 = 2x). Call before starting the program.
+e2e_set_dpi() {
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$1")" \
+        || e2e_fail "could not set the screen's dpi"
+}
+
 # e2e_start PROGRAM ARGS...: runs the program in the background.
 e2e_start() {
     "$@" > "$E2E_DIR/stdout" 2> "$E2E_DIR/stderr" &
@@ -171,8 +179,8 @@ e2e_wait_exit() {
 # e2e_running: the program is still running.
 e2e_running() { kill -0 "$E2E_PID" 2>/dev/null; }
 
-# e2e_screenshot FILE: the whole screen as a PNG.
-e2e_screenshot() { import -window root "$1" || e2e_fail "screenshot failed"; }
+# e2e_screenshot FILE [WINDOW]: the whole screen (or one window) as a PNG.
+e2e_screenshot() { import -window "${2:-root}" "$1" || e2e_fail "screenshot failed"; }
 
 # e2e_differing_pixels IMAGE GEOMETRY-A GEOMETRY-B: how many pixels of two
 # same-sized areas (WxH+X+Y) of one image differ by more than 10 %.

@@ -4,7 +4,8 @@
 //   - the first close request is intercepted (the title says so), the next
 //     one closes the window;
 //   - a row of cells shows ×, …, •, —, ▶ next to '?' and a glyph the fonts
-//     lack, for screenshot checks; their rectangles go to standard output;
+//     lack, for screenshot checks; their rectangles (and the checkbox's) go
+//     to standard output;
 //   - Ctrl+O opens the native open dialog and puts the answer in the title;
 //   - Ctrl+Q quits without the interception;
 //   - it asks for a repaint every second, as the editor does with open files;
@@ -78,6 +79,7 @@ public:
         }
         ImGui::TextUnformatted("Ctrl+T renames the window, Ctrl+O opens a file, Ctrl+L switches the theme.");
         ImGui::Checkbox("Intercept the next close request", &guard_);
+        report("guard", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
         ImGui::SetNextItemWidth(280);
         ImGui::InputTextWithHint("##note", "type here", &note_);
         if (ImGui::Button("End the edit")) toolkit::end_text_edit();
@@ -118,15 +120,20 @@ private:
             const ImVec2 extent = ImGui::CalcTextSize(cells[i].text);
             draw->AddText(ImVec2(min.x + (size - extent.x) / 2, min.y + (size - extent.y) / 2),
                           ImGui::GetColorU32(ImGuiCol_Text), cells[i].text);
-            if (!cells_reported_) {
-                const float s = ImGui::GetIO().DisplayFramebufferScale.x;
-                std::printf("cell %s %d %d %d %d\n", cells[i].name, static_cast<int>(min.x * s),
-                            static_cast<int>(min.y * s), static_cast<int>(size * s), static_cast<int>(size * s));
-            }
+            report(cells[i].name, min, max);
         }
-        if (!cells_reported_) std::fflush(stdout);
-        cells_reported_ = true;
+        if (!reported_) std::fflush(stdout);
+        reported_ = true;
         ImGui::Dummy(ImVec2(std::size(cells) * (size + gap), size));
+    }
+
+    // The first frame's rectangles in window pixels, for the end-to-end tests:
+    // "item NAME X Y W H".
+    void report(const char* name, ImVec2 min, ImVec2 max) const {
+        if (reported_) return;
+        const float s = ImGui::GetIO().DisplayFramebufferScale.x;
+        std::printf("item %s %d %d %d %d\n", name, static_cast<int>(min.x * s), static_cast<int>(min.y * s),
+                    static_cast<int>((max.x - min.x) * s), static_cast<int>((max.y - min.y) * s));
     }
 
     bool stats_;
@@ -134,7 +141,7 @@ private:
     std::string title_ = "toolkit demo";
     std::string note_;
     bool guard_ = true;
-    bool cells_reported_ = false;
+    bool reported_ = false;
     int renames_ = 0;
     unsigned long long frames_ = 0;
 };
