@@ -1,0 +1,205 @@
+#include "quillary/value.hpp"
+
+#include "quillary/value_text.hpp"
+
+#include "linecomb/white_space.hpp"
+#include "toolkit/pictures.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace quillary {
+namespace {
+
+// --- numbers -----------------------------------------------------------------
+
+// Blanks around the number are allowed; anything that does not read is 0.
+double read_number_double(std::string_view text) {
+    return read_double(linecomb::trim_white_space(text)).value_or(0.0);
+}
+float read_number_float(std::string_view text) {
+    return read_float(linecomb::trim_white_space(text)).value_or(0.0f);
+}
+
+// Writes the number the user set; a change that leaves the text as it was
+// (a slider held still, a drag that rounds back) is no change.
+bool write_number(std::string& value, double number) {
+    // Typed input such as 1e999 reads as infinity: no number to write.
+    if (!std::isfinite(number)) return false;
+    std::string text = format_number(number);
+    // A drag down to zero ends a hair below it; "-0" would only puzzle.
+    if (text == "-0") text = "0";
+    if (text == value) return false;
+    value = std::move(text);
+    return true;
+}
+
+// ImGui shows a number through a printf format; a format without a
+// conversion shows itself, so the field shows the number as it would be written.
+std::string literal_format(std::string_view text) {
+    std::string format;
+    format.reserve(text.size());
+    for (const char c : text) {
+        if (c == '%') format += '%';
+        format += c;
+    }
+    return format;
+}
+
+bool number_field(std::string& value) {
+    double number = read_number_double(value);
+    const std::string shown = format_number(number);
+    const std::string format = literal_format(shown);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = ImGui::CalcTextSize(shown.c_str()).x + style.FramePadding.x * 4.0f;
+    ImGui::SetNextItemWidth(std::max(value_layout::number_min_width, width));
+    if (!ImGui::DragScalar("##number", ImGuiDataType_Double, &number, value_layout::drag_speed, nullptr,
+                           nullptr, format.c_str()))
+        return false;
+    return write_number(value, number);
+}
+
+bool slider(std::string& value, const ValueType& type) {
+    float number = read_number_float(value);
+    // ImGui aborts on float bounds beyond half the float range; a schema file
+    // may well ask for them.
+    constexpr float limit = FLT_MAX / 2.0f;
+    const float min = std::clamp(type.min, -limit, limit);
+    const float max = std::clamp(type.max, -limit, limit);
+    const std::string format = literal_format(format_number(number));
+    ImGui::SetNextItemWidth(value_layout::slider_width);
+    if (!ImGui::SliderScalar("##slider", ImGuiDataType_Float, &number, &min, &max, format.c_str()))
+        return false;
+    return write_number(value, static_cast<double>(number));
+}
+
+// --- text ----------------------------------------------------------------------
+
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+// A text field on a std::string, with a hint shown while it is empty (also
+// for multi-line fields, which ImGui's public calls offer no hint for).
+bool text_field(const char* id, const char* hint, std::string& text, ImVec2 size,
+                ImGuiInputTextFlags flags = 0) {
+    return ImGui::InputTextEx(id, hint, text.data(), static_cast<int>(text.capacity()) + 1, size,
+                              flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+}
+
+bool single_line(const char* id, const char* hint, std::string& text, float width) {
+    return text_field(id, hint, text, ImVec2(width, 0.0f));
+}
+
+bool multi_line(std::string& text) {
+    const float height =
+        ImGui::GetFontSize() * value_layout::multiline_rows + ImGui::GetStyle().FramePadding.y * 2.0f;
+    return text_field("##multiline", "value", text, ImVec2(value_layout::text_width, height),
+                      ImGuiInputTextFlags_Multiline);
+}
+
+// --- colours ---------------------------------------------------------------------
+
+float unit(std::uint8_t component) {
+    return static_cast<float>(component) / 255.0f;
+}
+
+std::uint8_t component(float unit_value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(unit_value, 0.0f, 1.0f) * 255.0f));
+}
+
+// The forms that can write alpha: four or eight hex digits (and the
+// four-letter names, which write back as four digits).
+bool carries_alpha(const ColorForm& form) {
+    return form.kind == ColorForm::Kind::Hex && (form.length == 4 || form.length == 8);
+}
+
+bool color_swatch(std::string& value) {
+    const auto parsed = parse_color(value);
+    if (!parsed) return false;
+    const bool alpha = carries_alpha(parsed->form);
+    const tintkit::Color old = parsed->color;
+    float rgba[4] = {unit(old.r), unit(old.g), unit(old.b), unit(old.a)};
+    ImGuiColorEditFlags flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel;
+    flags |= alpha ? ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_AlphaPreviewHalf
+                   : ImGuiColorEditFlags_NoAlpha;
+    const bool picked = ImGui::ColorEdit4("##swatch", rgba, flags);
+    ImGui::SameLine();
+    if (!picked) return false;
+    const tintkit::Color color{component(rgba[0]), component(rgba[1]), component(rgba[2]),
+                               alpha ? component(rgba[3]) : old.a};
+    std::string text = format_color(color, parsed->form);
+    if (text == value) return false;
+    value = std::move(text);
+    return true;
+}
+
+bool color_editor(std::string& value) {
+    const bool picked = color_swatch(value);
+    const bool typed = single_line("##value", "#rrggbb", value, value_layout::color_text_width);
+    return picked || typed;
+}
+
+// --- paths -------------------------------------------------------------------------
+
+bool path_editor(std::string& value, const std::optional<std::filesystem::path>& base_directory) {
+    const bool changed = single_line("##value", "path", value, value_layout::path_width);
+    if (const auto file = path_preview_file(value, base_directory)) {
+        ImGui::SameLine();
+        const float room = std::max(ImGui::GetContentRegionAvail().x, value_layout::preview_height);
+        toolkit::image(file_address(*file), ImVec2(room, value_layout::preview_height));
+    }
+    return changed;
+}
+
+} // namespace
+
+bool value_widget(std::string& value, const ValueType& type,
+                  const std::optional<std::filesystem::path>& base_directory) {
+    switch (type.kind) {
+    case ValueType::Kind::Text: return single_line("##value", "value", value, value_layout::text_width);
+    case ValueType::Kind::Multiline: return multi_line(value);
+    case ValueType::Kind::Number: return number_field(value);
+    case ValueType::Kind::Slider: return slider(value, type);
+    case ValueType::Kind::Color: return color_editor(value);
+    case ValueType::Kind::Path: return path_editor(value, base_directory);
+    }
+    return false;
+}
+
+std::optional<std::filesystem::path> path_preview_file(
+    std::string_view value, const std::optional<std::filesystem::path>& base_directory) {
+    // A NUL would cut the name short when it reaches the system.
+    if (!base_directory || value.find('\0') != std::string_view::npos) return std::nullopt;
+    std::filesystem::path file = *base_directory / std::filesystem::path(value);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    return file;
+}
+
+std::string file_address(const std::filesystem::path& path) {
+    // Relative paths would read as a host name after "file://".
+    std::error_code error;
+    std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    std::string address = "file://";
+    for (const char c : absolute.string()) {
+        if (c == '%')
+            address += "%25";
+        else
+            address += c;
+    }
+    return address;
+}
+
+} // namespace quillary
