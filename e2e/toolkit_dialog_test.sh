@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The GTK open dialog: it starts in the given folder (the demo passes its
-# working folder), answers with the chosen file, and Escape cancels it.
+# The GTK file dialogs: they start in the given folder (the demo passes its
+# working folder); the open dialog answers with the chosen file and Escape
+# cancels it; the save dialog offers the suggested name.
 # usage: toolkit_dialog_test.sh PATH-TO-toolkit-demo
 source "$(dirname "$0")/e2e.sh"
 demo="${1:?path to toolkit-demo}"
@@ -32,6 +33,14 @@ sleep 0.5
 e2e_key Escape
 E2E_WINDOW="$main"
 e2e_wait_title "open cancelled"
+
+xdotool windowfocus "$main"
+e2e_key ctrl+shift+s
+e2e_wait_window '^Save File$'
+sleep 0.5
+e2e_key Return
+E2E_WINDOW="$main"
+e2e_wait_title "save to $docs/untitled.txt"
 
 xdotool windowfocus "$main"
 e2e_key ctrl+q

@@ -6,7 +6,8 @@
 //   - a row of cells shows ×, …, •, —, ▶ next to '?' and a glyph the fonts
 //     lack, for screenshot checks; their rectangles (and the checkbox's) go
 //     to standard output;
-//   - Ctrl+O opens the native open dialog and puts the answer in the title;
+//   - Ctrl+O opens the native open dialog and Ctrl+Shift+S the save dialog
+//     (suggesting "untitled.txt"); the answer goes into the title;
 //   - Ctrl+Q quits without the interception;
 //   - it asks for a repaint every second, as the editor does with open files;
 //   - with --stats, the number of frames goes to standard output at the end.
@@ -60,6 +61,10 @@ public:
         if (in.consume_key(Modifiers::Command(), Key::L))
             frame.context().set_theme(frame.context().theme() == toolkit::Theme::Dark ? toolkit::Theme::Light
                                                                                        : toolkit::Theme::Dark);
+        if (in.consume_key(Modifiers::Command() | Modifiers::Shift(), Key::S)) {
+            auto chosen = frame.context().dialogs().save_file(std::filesystem::current_path(), "untitled.txt");
+            title_ = chosen ? "save to " + chosen->string() : "save cancelled";
+        }
         if (in.consume_key(Modifiers::Command(), Key::O)) {
             auto chosen = frame.context().dialogs().open_file(std::filesystem::current_path());
             title_ = chosen ? "opened " + chosen->string() : "open cancelled";
