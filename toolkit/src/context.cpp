@@ -132,6 +132,13 @@ void Context::end_frame() {
     // drag and drop, or windows whose size settles over two frames.
     if (g.ActiveId != 0 && g.ActiveId != g.InputTextState.ID) at(frame_time_);
     if (g.DragDropActive) at(frame_time_);
+    // A window that fits its content is measured in its first frame and
+    // shown in the next; make sure that next frame comes without input.
+    for (const ImGuiWindow* window : g.Windows)
+        if (window->Active && (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0)) {
+            at(frame_time_);
+            break;
+        }
     if (next)
         repaint_after_ = std::max(0.0, *next - frame_time_);
     else

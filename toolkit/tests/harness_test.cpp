@@ -239,3 +239,26 @@ TEST(TextFields, EndingAnotherFieldsEditChangesNothing) {
 
 } // namespace
 } // namespace toolkit
+
+namespace toolkit {
+namespace {
+
+TEST(Harness, AWindowThatAppearsWithoutInputGetsTheFrameThatShowsIt) {
+    bool show = false;
+    Harness h([&] {
+        if (!show) return;
+        ImGui::Begin("Floating", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        ImGui::TextUnformatted("measured first, shown next");
+        ImGui::End();
+    });
+    h.settle();
+    show = true;
+    h.frame();
+    ASSERT_TRUE(h.repaint_after().has_value());
+    EXPECT_EQ(*h.repaint_after(), 0.0);
+    h.frame();
+    EXPECT_FALSE(h.repaint_after().has_value());
+}
+
+} // namespace
+} // namespace toolkit
