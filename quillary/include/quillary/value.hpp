@@ -26,7 +26,7 @@ inline constexpr float color_text_width = 160.0f; // the text beside a colour sw
 inline constexpr float path_width = 260.0f;
 inline constexpr float preview_height = 48.0f;    // largest height of a path's picture
 inline constexpr float slider_width = 200.0f;
-inline constexpr float number_min_width = 64.0f;  // a number field grows with its text
+inline constexpr float number_min_width = 80.0f;  // a number field grows with its text
 inline constexpr float drag_speed = 0.1f;         // number change per point of pointer movement
 } // namespace value_layout
 
