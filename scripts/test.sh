@@ -7,3 +7,5 @@ bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j2 --timeout 600
+# A short run of every fuzz target (its own clang build in build-fuzz).
+bash fuzz/run.sh 20
