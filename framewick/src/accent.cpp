@@ -156,9 +156,16 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
     toolkit::Style style = toolkit::default_style(theme);
     ImGuiStyle& imgui = style.imgui;
     ImVec4* colors = imgui.Colors;
+    // Only neutral colours are warmed. ImGui fills its buttons, headers and
+    // active frames with a saturated light blue; rebuilt as a warm grey at
+    // the same (high) value they turn white under white text in the dark
+    // theme. Those keep their blue, which serves as the theme's accent.
     auto tint = [&](const Slots& slots) {
         for (ImGuiCol slot : slots) {
-            if (slot != none) colors[slot] = warm_tint(Rgba::from_vec4(colors[slot]), s, step).vec4();
+            if (slot == none) continue;
+            const Rgba stock_color = Rgba::from_vec4(colors[slot]);
+            if (to_hsva(stock_color).s > neutral_saturation) continue;
+            colors[slot] = warm_tint(stock_color, s, step).vec4();
         }
     };
 

@@ -95,6 +95,7 @@ void DockedPanel::show(const std::function<void()>& add_contents) const {
     bool held = false;
     if (resizable_) {
         const toolkit::Id grip_id = toolkit::derive_id(id_, "resize");
+        ImGui::KeepAliveID(grip_id);
         if (ImGui::ItemAdd(grip, grip_id)) {
             ImGui::ButtonBehavior(grip, grip_id, &hovered, &held);
         }
@@ -171,7 +172,8 @@ DockedPanel bottom(std::string_view id_salt) {
 bool is_active() {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     // The pointer is over the area's rectangle (clipped) and no other window
-    // lies in front of it; child regions inside the area count as the area.
+    // lies in front of it; child regions and popups opened from the area
+    // count as the area.
     const bool hovered =
         ImGui::IsMouseHoveringRect(window->Rect().Min, window->Rect().Max) &&
         ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |

@@ -1,7 +1,12 @@
 #include "framewick/accent.hpp"
 
+#include <toolkit/harness.hpp>
+
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace framewick {
@@ -104,14 +109,14 @@ TEST(SaturationFor, DarkThemeFindsTheFirstStepThatReachesTheRatio) {
     EXPECT_FLOAT_EQ(saturation_for(0.6f, 1.0f, false, 25.0f), 0.2f);
 }
 
-struct Theme {
+struct ThemeCase {
     bool light;
     const char* name;
 };
-constexpr Theme themes[] = {{false, "dark"}, {true, "light"}};
+constexpr ThemeCase themes[] = {{false, "dark"}, {true, "light"}};
 
 TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
-    for (const Theme& theme : themes) {
+    for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
                 const Rgba background = tinted(Accent::Neutral, k, theme.light);
@@ -127,7 +132,7 @@ TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
 TEST(Palette, StrengthIsClamped) {
     using Op = Rgba (*)(Accent, float, bool);
     for (Op op : {Op(&accent), Op(&tinted), Op(&filled), Op(&on_filled)}) {
-        for (const Theme& theme : themes) {
+        for (const ThemeCase& theme : themes) {
             for (Accent kind : all_accents) {
                 EXPECT_EQ(op(kind, -0.5f, theme.light), op(kind, 0.0f, theme.light));
                 EXPECT_EQ(op(kind, 7.0f, theme.light), op(kind, 1.0f, theme.light));
@@ -156,7 +161,7 @@ TEST(Palette, NeutralIsFixedGreysAndTheWarmPanel) {
 }
 
 TEST(Palette, TintKeepsThePanelValueAndTakesTheKindsHue) {
-    for (const Theme& theme : themes) {
+    for (const ThemeCase& theme : themes) {
         const float base_v = to_hsva(tinted(Accent::Neutral, 1.0f, theme.light)).v;
         const Hsva t = to_hsva(tinted(Accent::Green, 1.0f, theme.light));
         EXPECT_NEAR(t.v, base_v, 0.003f) << theme.name;
@@ -166,7 +171,7 @@ TEST(Palette, TintKeepsThePanelValueAndTakesTheKindsHue) {
 }
 
 TEST(Palette, FillCarriesItsInk) {
-    for (const Theme& theme : themes) {
+    for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
                 const Rgba fill = filled(kind, k, theme.light);
@@ -193,6 +198,167 @@ TEST(Palette, InkTiesGoToThePreferredInk) {
     EXPECT_EQ(more_contrasting(white, clear, opaque), clear);
     EXPECT_EQ(more_contrasting({120, 120, 120, 255}, dark_ink, light_ink), dark_ink);
     EXPECT_EQ(more_contrasting({118, 118, 118, 255}, dark_ink, light_ink), light_ink);
+}
+
+using toolkit::Theme;
+
+bool same_colors(const ImGuiStyle& a, const ImGuiStyle& b) {
+    for (int i = 0; i < ImGuiCol_COUNT; ++i) {
+        const ImVec4 x = a.Colors[i], y = b.Colors[i];
+        if (x.x != y.x || x.y != y.y || x.z != y.z || x.w != y.w) return false;
+    }
+    return true;
+}
+
+Hsva hsva_of(const ImGuiStyle& style, ImGuiCol slot) { return to_hsva(Rgba::from_vec4(style.Colors[slot])); }
+
+TEST(Dress, StrengthIsClampedAndSetsTheWarmth) {
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        EXPECT_TRUE(same_colors(dressed_style(theme, -2.0f).imgui, dressed_style(theme, 0.0f).imgui));
+        EXPECT_TRUE(same_colors(dressed_style(theme, 9.0f).imgui, dressed_style(theme, 1.0f).imgui));
+        EXPECT_FALSE(same_colors(dressed_style(theme, 0.0f).imgui, dressed_style(theme, 1.0f).imgui));
+    }
+    // The light theme's surfaces are bright enough to read the tint back.
+    for (auto [strength, saturation] : {std::pair{0.0f, 0.03f}, {1.0f, 0.08f}, {0.5f, 0.055f}}) {
+        const ImGuiStyle style = dressed_style(Theme::Light, strength).imgui;
+        for (ImGuiCol slot : {roles.panel_fill[0], roles.window_fill[0], roles.extreme_bg[1]}) {
+            const Hsva c = hsva_of(style, slot);
+            EXPECT_NEAR(c.s, saturation, 0.01f) << slot << " at " << strength;
+            EXPECT_NEAR(c.h, warm_hue, 0.03f) << slot;
+        }
+    }
+}
+
+TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        const bool light = theme == Theme::Light;
+        const ImGuiStyle& before = stock(light);
+        const ImGuiStyle after = dressed_style(theme, 1.0f).imgui;
+        for (const Slots* role : {&roles.panel_fill, &roles.window_fill, &roles.faint_bg, &roles.extreme_bg,
+                                  &roles.inactive.weak_bg_fill, &roles.hovered.bg_fill, &roles.open.weak_bg_fill}) {
+            for (ImGuiCol slot : *role) {
+                if (slot == none) continue;
+                EXPECT_NEAR(after.Colors[slot].w, before.Colors[slot].w, 0.5f / 255) << slot;
+                if (hsva_of(before, slot).s > neutral_saturation) {
+                    EXPECT_EQ(Rgba::from_vec4(after.Colors[slot]), Rgba::from_vec4(before.Colors[slot])) << slot;
+                    continue;
+                }
+                const float expected = std::clamp(hsva_of(before, slot).v + (light ? -0.02f : 0.05f), 0.0f, 1.0f);
+                EXPECT_NEAR(hsva_of(after, slot).v, expected, 0.005f) << slot;
+                if (expected > 0.3f) EXPECT_NEAR(hsva_of(after, slot).h, warm_hue, 0.05f) << slot; // darker bytes lose the hue
+            }
+        }
+        // Colours that play no role stay ImGui's.
+        for (ImGuiCol slot : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_PlotLines, ImGuiCol_TextDisabled}) {
+            EXPECT_EQ(Rgba::from_vec4(after.Colors[slot]), Rgba::from_vec4(before.Colors[slot])) << slot;
+        }
+    }
+}
+
+// Text on every widget fill stays readable (ImGui's own light blue under
+// white text reaches 3), fills drawn over the panel as ImGui blends them.
+TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        const ImGuiStyle style = dressed_style(theme, 1.0f).imgui;
+        const Rgba text = Rgba::from_vec4(style.Colors[ImGuiCol_Text]);
+        const ImVec4 panel = style.Colors[roles.panel_fill[0]];
+        for (const WidgetRoles* state : widget_states) {
+            for (const Slots* fills : {&state->bg_fill, &state->weak_bg_fill}) {
+                for (ImGuiCol slot : *fills) {
+                    if (slot == none) continue;
+                    const ImVec4 c = style.Colors[slot];
+                    const ImVec4 over(c.x * c.w + panel.x * (1 - c.w), c.y * c.w + panel.y * (1 - c.w),
+                                      c.z * c.w + panel.z * (1 - c.w), 1.0f);
+                    EXPECT_GE(contrast(text, Rgba::from_vec4(over)), 2.5f)
+                        << (theme == Theme::Dark ? "dark " : "light ") << slot;
+                }
+            }
+        }
+    }
+}
+
+TEST(Dress, TextBrightensOnlyInTheDarkTheme) {
+    const ImGuiStyle light = dressed_style(Theme::Light, 1.0f).imgui;
+    EXPECT_EQ(Rgba::from_vec4(light.Colors[ImGuiCol_Text]), Rgba::from_vec4(stock(true).Colors[ImGuiCol_Text]));
+    // ImGui's dark text is white already and stays white.
+    const ImGuiStyle dark = dressed_style(Theme::Dark, 1.0f).imgui;
+    EXPECT_EQ(Rgba::from_vec4(dark.Colors[ImGuiCol_Text]), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(Dress, ShapesSpacingAndTextSizes) {
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        const toolkit::Style style = dressed_style(theme, 1.0f);
+        const ImGuiStyle& s = style.imgui;
+        EXPECT_EQ(s.FrameRounding, 6.0f);
+        EXPECT_EQ(s.WindowRounding, 7.0f);
+        EXPECT_EQ(s.PopupRounding, 6.0f);
+        EXPECT_EQ(s.ItemSpacing.x, 8.0f);
+        EXPECT_EQ(s.ItemSpacing.y, 4.0f);
+        EXPECT_EQ(s.FramePadding.x, 7.0f);
+        // A frame around body text is the minimum interactive height.
+        EXPECT_EQ(style.text_sizes.body + 2 * s.FramePadding.y, 24.0f);
+        EXPECT_EQ(s.WindowPadding.x, 10.0f);
+        EXPECT_EQ(s.WindowPadding.y, 10.0f);
+        EXPECT_EQ(s.IndentSpacing, 18.0f);
+        EXPECT_EQ(style.text_sizes, (toolkit::TextSizes{18.0f, 14.0f, 14.0f, 11.5f, 13.0f}));
+        // Untouched defaults.
+        const toolkit::Style plain = toolkit::default_style(theme);
+        EXPECT_EQ(s.ScrollbarSize, plain.imgui.ScrollbarSize);
+        EXPECT_EQ(Rgba::from_vec4(style.error_text), Rgba::from_vec4(plain.error_text));
+    }
+}
+
+TEST(Dress, InstallsBothThemesInTheContext) {
+    toolkit::Context context;
+    dress(context, 1.0f);
+    EXPECT_TRUE(same_colors(context.style().imgui, dressed_style(Theme::Dark, 1.0f).imgui));
+    context.set_theme(Theme::Light);
+    EXPECT_TRUE(same_colors(context.style().imgui, dressed_style(Theme::Light, 1.0f).imgui));
+}
+
+TEST(Apply, RestylesAndPaintsOnlyItsArea) {
+    ImVec4 inside_panel, inside_button, inside_hovered, inside_selection, inside_border;
+    float inside_border_size = 0;
+    ImVec4 after_panel;
+    int colors_after = -1, vars_after = -1;
+    toolkit::Harness h([&] {
+        {
+            const Applied teal = apply(Accent::Teal, 1.0f, false);
+            inside_panel = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+            inside_button = ImGui::GetStyleColorVec4(ImGuiCol_Button);
+            inside_hovered = ImGui::GetStyleColorVec4(ImGuiCol_HeaderHovered);
+            inside_selection = ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg);
+            inside_border = ImGui::GetStyleColorVec4(ImGuiCol_Border);
+            inside_border_size = ImGui::GetStyle().FrameBorderSize;
+        }
+        after_panel = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+        colors_after = ImGui::GetCurrentContext()->ColorStack.Size;
+        vars_after = ImGui::GetCurrentContext()->StyleVarStack.Size;
+    });
+    h.frame();
+    const Rgba t = tinted(Accent::Teal, 1.0f, false);
+    const Rgba f = filled(Accent::Teal, 1.0f, false);
+    EXPECT_EQ(Rgba::from_vec4(inside_panel), t);
+    EXPECT_EQ(Rgba::from_vec4(inside_button), blend(t, f, 0.14f));
+    EXPECT_EQ(Rgba::from_vec4(inside_hovered), blend(t, f, 0.26f));
+    EXPECT_EQ(Rgba::from_vec4(inside_selection), f);
+    EXPECT_EQ(Rgba::from_vec4(inside_border), accent(Accent::Teal, 1.0f, false));
+    EXPECT_EQ(inside_border_size, 1.0f);
+    EXPECT_EQ(Rgba::from_vec4(after_panel), Rgba::from_vec4(stock(false).Colors[ImGuiCol_WindowBg]));
+    EXPECT_EQ(colors_after, 0);
+    EXPECT_EQ(vars_after, 0);
+
+    // The area was painted in the tint.
+    const ImDrawList* paint = ImGui::FindWindowByName("##toolkit-root")->DrawList;
+    bool painted = false;
+    for (const ImDrawVert& v : paint->VtxBuffer) painted = painted || v.col == t.packed();
+    EXPECT_TRUE(painted);
+}
+
+TEST(Blend, MovesEachByteLinearly) {
+    EXPECT_EQ(blend({0, 100, 200, 255}, {100, 0, 200, 55}, 0.25f), (Rgba{25, 75, 200, 205}));
+    EXPECT_EQ(blend(black, white, 0.0f), black);
+    EXPECT_EQ(blend(black, white, 1.0f), white);
 }
 
 } // namespace

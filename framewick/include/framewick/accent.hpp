@@ -141,6 +141,10 @@ Rgba blend(Rgba from, Rgba to, float amount);
 // ---------------------------------------------------------------------------
 // Styles
 
+// Stock colours up to this saturation count as neutral and are warmed by
+// `dress`; more saturated ones are ImGui's accent and stay.
+inline constexpr float neutral_saturation = 0.25f;
+
 // The style of one theme: the toolkit's default style with its neutral
 // surfaces and widget fills warmed (more with more strength), brighter text
 // in the dark theme, rounded corners, and the program's text sizes and

@@ -13,6 +13,11 @@ namespace framewick::save {
 
 enum class SaveRequest { Save, SaveAs };
 
+// "Save" or "Save •".
+const char* indicator_label(bool modified);
+// Two lines: whether anything is unsaved, then the shortcut.
+const char* indicator_hover(bool modified);
+
 // Draws the two buttons in one row of the current area.
 std::optional<SaveRequest> save_indicator(bool modified);
 

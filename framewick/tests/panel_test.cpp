@@ -1,0 +1,287 @@
+#include "framewick/panel.hpp"
+
+#include <toolkit/harness.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace framewick {
+namespace {
+
+using toolkit::Harness;
+using toolkit::Key;
+using toolkit::Modifiers;
+
+ImRect current_window_rect() { return ImGui::GetCurrentWindow()->Rect(); }
+
+TEST(DockedPanel, BuildersKeepTheSideDefaults) {
+    Harness h([] {
+        for (const DockedPanel& p : {left("l"), right("r")}) {
+            EXPECT_TRUE(p.is_resizable());
+            EXPECT_TRUE(p.has_separator_line());
+            EXPECT_EQ(p.default_size_value(), 200.0f);
+            EXPECT_EQ(p.min_size(), 96.0f);
+            EXPECT_TRUE(std::isinf(p.max_size()));
+        }
+        for (const DockedPanel& p : {top("t"), bottom("b")}) {
+            EXPECT_FALSE(p.is_resizable());
+            EXPECT_TRUE(p.has_separator_line());
+            EXPECT_EQ(p.default_size_value(), 0.0f);
+            EXPECT_EQ(p.min_size(), 20.0f);
+        }
+        EXPECT_EQ(left("a").id(), ImGui::GetID("a"));
+        EXPECT_NE(left("a").id(), left("b").id());
+        EXPECT_EQ(bottom("b").side(), Side::Bottom);
+    });
+    h.frame();
+}
+
+// Panels on all four sides around a button that fills what is left.
+struct Layout {
+    float left_width = 200.0f;
+    Harness h;
+    Layout()
+        : h([this] {
+              top("top").show([] {
+                  ImGui::Button("toolbar");
+                  toolkit::mark("top", current_window_rect());
+              });
+              bottom("bottom").show([] {
+                  ImGui::TextUnformatted("status");
+                  ImGui::TextUnformatted("second line");
+                  toolkit::mark("bottom", current_window_rect());
+              });
+              left("left").show([] { toolkit::mark("left", current_window_rect()); });
+              right("right").default_size(150.0f).show(
+                  [] { toolkit::mark("right", current_window_rect()); });
+              ImGui::Button("rest", ImGui::GetContentRegionAvail());
+              toolkit::mark("rest");
+          }) {
+        h.frames(3);
+    }
+};
+
+TEST(DockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
+    Layout l;
+    const float spacing_x = ImGui::GetStyle().ItemSpacing.x;
+    const float spacing_y = ImGui::GetStyle().ItemSpacing.y;
+    const ImRect top = l.h.rect("top"), bottom = l.h.rect("bottom"), left = l.h.rect("left"),
+                 right = l.h.rect("right"), rest = l.h.rect("rest");
+
+    // The top bar fits one button, the bottom bar two lines of text.
+    EXPECT_FLOAT_EQ(top.GetHeight(), ImGui::GetFrameHeight());
+    EXPECT_FLOAT_EQ(bottom.GetHeight(), 2 * ImGui::GetTextLineHeight() + spacing_y);
+    EXPECT_FLOAT_EQ(top.GetWidth(), bottom.GetWidth());
+    EXPECT_FLOAT_EQ(left.GetWidth(), 200.0f);
+    EXPECT_FLOAT_EQ(right.GetWidth(), 150.0f);
+
+    // Side panels sit between the bars; the rest fills the middle.
+    EXPECT_FLOAT_EQ(left.Min.y, top.Max.y + spacing_y);
+    EXPECT_FLOAT_EQ(left.Max.y, bottom.Min.y - spacing_y);
+    EXPECT_FLOAT_EQ(right.Max.x, top.Max.x);
+    EXPECT_FLOAT_EQ(rest.Min.x, left.Max.x + spacing_x);
+    EXPECT_FLOAT_EQ(rest.Max.x, right.Min.x - spacing_x);
+    EXPECT_FLOAT_EQ(rest.Min.y, left.Min.y);
+    EXPECT_FLOAT_EQ(rest.Max.y, left.Max.y);
+}
+
+TEST(DockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
+    Layout l;
+    auto grip_of_left = [&] { return ImVec2(l.h.rect("left").Max.x + 4, l.h.rect("left").GetCenter().y); };
+    const float before = l.h.rect("left").GetWidth();
+    l.h.drag(grip_of_left(), ImVec2(grip_of_left().x + 60, grip_of_left().y));
+    l.h.frames(2);
+    EXPECT_NEAR(l.h.rect("left").GetWidth(), before + 60, 1.0f);
+    EXPECT_EQ(l.h.cursor(), toolkit::Cursor::ResizeHorizontal); // still over the grip
+
+    // Not below the minimum.
+    l.h.drag(grip_of_left(), ImVec2(0, grip_of_left().y));
+    l.h.frames(2);
+    EXPECT_FLOAT_EQ(l.h.rect("left").GetWidth(), 96.0f);
+
+    // The right panel grows leftwards.
+    const ImVec2 grip_of_right(l.h.rect("right").Min.x - 4, l.h.rect("right").GetCenter().y);
+    l.h.drag(grip_of_right, ImVec2(grip_of_right.x - 50, grip_of_right.y));
+    l.h.frames(2);
+    EXPECT_NEAR(l.h.rect("right").GetWidth(), 200.0f, 1.0f);
+
+    // Top and bottom bars stay as they are.
+    const float top_height = l.h.rect("top").GetHeight();
+    const ImVec2 grip_of_top(l.h.rect("top").GetCenter().x, l.h.rect("top").Max.y + 2);
+    l.h.drag(grip_of_top, ImVec2(grip_of_top.x, grip_of_top.y + 80));
+    l.h.frames(2);
+    EXPECT_FLOAT_EQ(l.h.rect("top").GetHeight(), top_height);
+}
+
+TEST(DockedPanel, SizeNeverExceedsTheRoom) {
+    Harness h(
+        [] {
+            right("wide").default_size(5000.0f).show([] { toolkit::mark("wide", current_window_rect()); });
+        },
+        {.display_size = {300, 200}});
+    h.frames(2);
+    EXPECT_GE(h.rect("wide").Min.x, 0.0f);
+    EXPECT_LE(h.rect("wide").Max.x, 300.0f);
+}
+
+// Two side panels that report whether they have the keyboard.
+struct TwoPanels {
+    bool a = false;
+    bool b = false;
+    Harness h;
+    TwoPanels()
+        : h([this] {
+              left("a").show([this] {
+                  a = is_active();
+                  toolkit::mark("a", current_window_rect());
+              });
+              right("b").show([this] {
+                  b = is_active();
+                  toolkit::mark("b", current_window_rect());
+              });
+          }) {
+        h.frames(2);
+    }
+    ImVec2 gap() const { return {(h.rect("a").Max.x + h.rect("b").Min.x) / 2, h.rect("a").GetCenter().y}; }
+};
+
+TEST(IsActive, ThePointerDecidesUntilTheFirstPress) {
+    TwoPanels p;
+    p.h.move_to(p.h.center("a"));
+    EXPECT_TRUE(p.a);
+    EXPECT_FALSE(p.b);
+    p.h.move_to(p.h.center("b"));
+    EXPECT_FALSE(p.a);
+    EXPECT_TRUE(p.b);
+    p.h.move_to(p.gap());
+    EXPECT_FALSE(p.a);
+    EXPECT_FALSE(p.b);
+    p.h.pointer_leave();
+    EXPECT_FALSE(p.a);
+    EXPECT_FALSE(p.b);
+}
+
+TEST(IsActive, TheLastPressedPanelKeepsTheKeyboard) {
+    TwoPanels p;
+    p.h.click(p.h.center("a"));
+    EXPECT_TRUE(p.a);
+    p.h.move_to(p.h.center("b"));
+    EXPECT_TRUE(p.a);
+    EXPECT_FALSE(p.b); // hovered, but A was pressed last
+    p.h.pointer_leave();
+    EXPECT_TRUE(p.a);
+
+    p.h.click(p.h.center("b"), {}, toolkit::PointerButton::Secondary);
+    EXPECT_FALSE(p.a);
+    EXPECT_TRUE(p.b);
+    p.h.move_to(p.h.center("a"));
+    EXPECT_FALSE(p.a);
+    EXPECT_TRUE(p.b);
+
+    // A press outside both panels changes nothing.
+    p.h.click(p.gap());
+    EXPECT_FALSE(p.a);
+    EXPECT_TRUE(p.b);
+}
+
+TEST(IsActive, OnePanelKeepsTheKeyboardAfterItsFirstPress) {
+    bool active = false;
+    Harness h([&] { active = is_active(); });
+    h.frame();
+    h.move_to({100, 100});
+    EXPECT_TRUE(active);
+    h.pointer_leave();
+    EXPECT_FALSE(active);
+    h.click({100, 100});
+    h.pointer_leave();
+    EXPECT_TRUE(active);
+}
+
+TEST(IsActive, AWindowInFrontHidesThePanel) {
+    bool a = false, b = false;
+    Harness h([&] {
+        left("a").show([&] {
+            a = is_active();
+            toolkit::mark("a", current_window_rect());
+        });
+        right("b").show([&] {
+            b = is_active();
+            toolkit::mark("b", current_window_rect());
+        });
+        // A floating window over the middle of panel A.
+        ImGui::SetNextWindowPos({60, 200});
+        ImGui::SetNextWindowSize({100, 100});
+        ImGui::Begin("floating");
+        ImGui::End();
+    });
+    h.frames(2);
+    const ImVec2 over_window(110, 250);
+    ASSERT_TRUE(h.rect("a").Contains(over_window));
+    h.move_to(over_window);
+    EXPECT_FALSE(a);
+
+    h.click(h.center("b"));
+    h.click(over_window);
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(b);
+}
+
+TEST(CommandPressed, ExactShiftAndNoAlt) {
+    struct Case {
+        Key key;
+        Modifiers modifiers;
+        bool plain; // command+S
+        bool shifted; // command+shift+S
+    };
+    const Modifiers super{.super = true};
+    const Case cases[] = {
+        {Key::S, Modifiers::Command(), true, false},
+        {Key::S, Modifiers::Command() | Modifiers::Shift(), false, true},
+        {Key::S, Modifiers::Command() | Modifiers::Alt(), false, false},
+        {Key::S, Modifiers::Command() | Modifiers::Shift() | Modifiers::Alt(), false, false},
+        {Key::S, Modifiers::Command() | super, true, false},
+        {Key::S, {}, false, false},
+        {Key::S, Modifiers::Shift(), false, false},
+        {Key::S, Modifiers::Alt(), false, false},
+        {Key::O, Modifiers::Command(), false, false},
+    };
+    bool plain = false, shifted = false;
+    Harness h([&] {
+        plain = plain || command_pressed(toolkit::input(), Key::S, false);
+        shifted = shifted || command_pressed(toolkit::input(), Key::S, true);
+    });
+    h.frame();
+    for (const Case& c : cases) {
+        plain = shifted = false;
+        h.key(c.key, c.modifiers);
+        h.settle();
+        EXPECT_EQ(plain, c.plain) << toolkit::key_name(c.key) << " ctrl " << c.modifiers.ctrl
+                                  << " shift " << c.modifiers.shift << " alt " << c.modifiers.alt;
+        EXPECT_EQ(shifted, c.shifted) << toolkit::key_name(c.key) << " shift " << c.modifiers.shift;
+    }
+}
+
+TEST(CommandPressed, OnlyInTheFrameOfThePressAndNotOnceConsumed) {
+    int frames_with_press = 0;
+    bool consume = false;
+    Harness h([&] {
+        if (consume) toolkit::input().consume_key(Modifiers::Command(), Key::Z);
+        if (command_pressed(toolkit::input(), Key::Z, false)) ++frames_with_press;
+    });
+    h.hold(Modifiers::Command());
+    h.key_down(Key::Z);
+    h.frames(3);
+    EXPECT_EQ(frames_with_press, 1);
+    h.key_up(Key::Z);
+    consume = true;
+    h.key(Key::Z);
+    h.let_go(Modifiers::Command());
+    EXPECT_EQ(frames_with_press, 1);
+}
+
+} // namespace
+} // namespace framewick

@@ -1,0 +1,78 @@
+#include "framewick/save.hpp"
+
+#include "probe.hpp"
+
+#include <toolkit/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace framewick::save {
+namespace {
+
+using toolkit::Harness;
+
+TEST(SaveIndicator, LabelsAndHoverTexts) {
+    EXPECT_STREQ(indicator_label(false), "Save");
+    EXPECT_STREQ(indicator_label(true), "Save \u2022");
+    EXPECT_STREQ(indicator_hover(false), "No unsaved changes\nSave (Ctrl+S)");
+    EXPECT_STREQ(indicator_hover(true), "Unsaved changes\nSave (Ctrl+S)");
+}
+
+struct Indicator {
+    bool modified = false;
+    std::vector<SaveRequest> requests;
+    Harness h;
+    Indicator()
+        : h([this] {
+              const ImVec2 at = ImGui::GetCursorScreenPos();
+              if (auto r = save_indicator(modified)) requests.push_back(*r);
+              // Where the two buttons went.
+              const ImGuiStyle& style = ImGui::GetStyle();
+              const float save_width = ImGui::CalcTextSize(indicator_label(modified)).x + 2 * style.FramePadding.x;
+              toolkit::mark("save", ImRect(at, ImVec2(at.x + save_width, at.y + ImGui::GetFrameHeight())));
+              const float x = at.x + save_width + style.ItemSpacing.x;
+              const float as_width = ImGui::CalcTextSize("\u2026").x + 2 * style.FramePadding.x;
+              const float y = at.y + style.FramePadding.y;
+              toolkit::mark("save as", ImRect(x, y, x + as_width, y + ImGui::GetFontSize()));
+          }) {
+        h.frames(2);
+    }
+};
+
+TEST(SaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
+    Indicator i;
+    for (bool modified : {false, true}) {
+        i.modified = modified;
+        i.h.frames(2);
+        i.h.click(i.h.center("save"));
+        i.h.click(i.h.center("save as"));
+        EXPECT_EQ(i.requests, (std::vector{SaveRequest::Save, SaveRequest::SaveAs})) << modified;
+        i.requests.clear();
+    }
+    // Nothing else answers.
+    i.h.click(ImVec2(i.h.rect("save as").Max.x + 30, i.h.center("save").y));
+    EXPECT_TRUE(i.requests.empty());
+}
+
+TEST(SaveIndicator, HoverExplainsAndAPressSurvivesTheLabelChanging) {
+    Indicator i;
+    i.h.move_to(i.h.center("save"));
+    i.h.settle();
+    EXPECT_TRUE(testing::tooltip_shown());
+    i.h.move_to(i.h.center("save as"));
+    i.h.settle();
+    EXPECT_TRUE(testing::tooltip_shown());
+
+    // The document becomes modified between press and release.
+    i.h.move_to(i.h.center("save"));
+    i.h.press();
+    i.modified = true;
+    i.h.release();
+    EXPECT_EQ(i.requests, std::vector{SaveRequest::Save});
+}
+
+} // namespace
+} // namespace framewick::save
