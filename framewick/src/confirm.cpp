@@ -52,12 +52,6 @@ detail::StyleColors floating_fill() {
     return detail::StyleColors(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
 }
 
-// A window that fits its content is measured in its first frame and shown
-// in the next: ask for that frame even when no input comes.
-void settle_when_appearing(toolkit::Context& context) {
-    if (ImGui::IsWindowAppearing()) context.request_repaint();
-}
-
 } // namespace
 
 std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::string_view message) {
@@ -72,7 +66,6 @@ std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::str
     ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     const detail::StyleColors fill = floating_fill();
     const detail::Window window("Unsaved changes", dialog_flags);
-    settle_when_appearing(context);
     if (!window) return answer;
 
     label(message);
@@ -96,7 +89,6 @@ std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::s
                             ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     const detail::StyleColors fill = floating_fill();
     const detail::Window window("File changed on disk", dialog_flags);
-    settle_when_appearing(context);
     if (!window) return answer;
 
     std::string text(name);
