@@ -20,7 +20,6 @@ Rgba panel_base(bool light) {
     return warm_tint(stock_fill, 0.03f, light ? -0.02f : 0.05f);
 }
 
-
 } // namespace
 
 std::optional<float> hue(Accent kind) {
