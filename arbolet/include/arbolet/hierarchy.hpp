@@ -1,0 +1,354 @@
+#pragma once
+// The tree widget.
+//
+// Draws any tree whose node type fulfils TreeNode (node.hpp) as rows with
+// collapsible bodies, insertion gaps, drag and drop, in-place renaming and a
+// two-click remove button, and with a lent Selection also keys. It never
+// changes the tree: it returns the edits the user asked for in this frame,
+// with paths as drawn, and the host applies them after drawing.
+//
+//     arbolet::Hierarchy tree;
+//     tree.id = toolkit::derive_id(toolkit::current_id(), "sections");
+//     tree.depth_colors = {arbolet::Color32::rgb(108, 182, 255), ...};
+//     auto changes = tree.show(roots, [&](const Folder& f, const arbolet::NodePath& path) {
+//         ImGui::TextUnformatted(f.note.c_str());        // the node's body
+//     });
+//     for (const arbolet::Change& c : changes) apply(roots, c);
+//
+// Cost follows what is visible: a run of rows outside the clip rectangle is
+// not drawn but stepped over by the heights it had when last drawn, and its
+// rows are listed only when keys or a Shift-click need them. Rows that must
+// stay alive are drawn wherever they are: the node whose header or body holds
+// the active widget, a node asked to start renaming, and the selected row that
+// is to be scrolled into view.
+
+#include "arbolet/change.hpp"
+#include "arbolet/color.hpp"
+#include "arbolet/ids.hpp"
+#include "arbolet/node.hpp"
+#include "arbolet/pass.hpp"
+#include "arbolet/path.hpp"
+#include "arbolet/row.hpp"
+#include "arbolet/selection.hpp"
+
+#include "toolkit/context.hpp"
+#include "toolkit/id.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace arbolet {
+
+// How far the structure may be edited.
+enum class Editing {
+    Full,     // drag, drop into and swap, gaps, remove buttons, structural keys
+    NoSwap,   // as Full, but rows are only targets for moving into them
+    ReadOnly, // none of it: no drag, no drop targets, no gaps, no remove buttons
+};
+
+// The settings of a tree, built by the caller for each frame.
+struct Hierarchy {
+    // Replaces the vertical spacing between widgets while the tree draws.
+    std::optional<float> row_spacing;
+    // The colour of depth d is entry d modulo the list's length; with no
+    // entries, the theme's text colour.
+    std::vector<Color32> depth_colors;
+    // How long an armed remove button stays armed, in seconds.
+    double confirm_timeout = 1.5;
+    // The caller's selection, lent for the call: highlights and keys.
+    Selection* selection = nullptr;
+    // The tree id; the id of the hosting window or scope when absent.
+    std::optional<toolkit::Id> id;
+    // Indentation per depth level, also the width of the open/close toggle.
+    float indent = 24.0f;
+    // The open state of a node with no stored state.
+    bool default_open = true;
+    // Every node gets a toggle and a collapsible body; otherwise only nodes
+    // with children do.
+    bool always_collapsible = true;
+    // Gaps offer click-to-insert when nothing is dragged.
+    bool insert_gaps = true;
+    bool renamable = true;
+    // Ctrl- and Shift-clicks and the Shift keys extend the selection.
+    bool multi_select = false;
+    Editing editing = Editing::Full;
+
+    // Draws the tree over `roots` and returns this frame's changes. The
+    // callbacks are called as f(node, path): `prefix` and `extra` draw into the
+    // header row before and after the name, `body` below the header row of a
+    // node whose body is shown, above its children.
+    template <TreeNode N, class Prefix, class Extra, class Body>
+    std::vector<Change> show_with_header(const std::vector<N>& roots, Prefix&& prefix, Extra&& extra,
+                                         Body&& body) const;
+
+    // show_with_header with nothing before or after the names.
+    template <TreeNode N, class Body>
+    std::vector<Change> show(const std::vector<N>& roots, Body&& body) const;
+};
+
+namespace detail {
+
+// What drawing needs to know about one node, whatever its type.
+struct NodeView {
+    std::string_view name;
+    std::size_t child_count = 0;
+    bool accepts_children = false;
+};
+
+// The heights of the siblings of one list as last drawn: each from the top
+// of the gap before the sibling to the end of its block (children included).
+// Zero where the sibling has not been drawn yet.
+struct ListLayout {
+    std::vector<float> heights;
+};
+
+// A node whose header (and body) are drawn; its children may follow.
+struct NodeToken {
+    toolkit::Id id = 0;
+    bool has_toggle = false;
+    bool open = false;
+    std::size_t child_count = 0;
+    bool children_follow = false;
+};
+
+// One pass of drawing, apart from walking the tree (which needs the node
+// type): layout and clipping, node rows, the end-of-pass rules.
+class TreeDrawing {
+public:
+    explicit TreeDrawing(const Hierarchy& settings);
+    ~TreeDrawing();
+    TreeDrawing(const TreeDrawing&) = delete;
+    TreeDrawing& operator=(const TreeDrawing&) = delete;
+
+    // The hosting window draws nothing this frame (collapsed, hidden).
+    bool skipped() const { return skipped_; }
+    Pass& pass() { return pass_; }
+    const Hierarchy& settings() const { return settings_; }
+
+    bool has_toggle(std::size_t child_count) const;
+    bool is_open(std::span<const std::size_t> path, bool has_toggle) const;
+
+    // A node that must be drawn in this pass, wherever it lies.
+    void keep(NodePath path);
+    // The children of `parent` on the way to a kept node.
+    void kept_children(const NodePath& parent, std::vector<std::size_t>& out) const;
+
+    // Stored heights of the child list of `parent`, sized to `count`.
+    ListLayout& list_layout(const NodePath& parent, std::size_t count);
+    float cursor_y() const;
+    // A block of `height` starting at `top` lies entirely outside the clip
+    // rectangle.
+    bool outside_view(float top, float height) const;
+    // Steps over `height` without drawing.
+    void skip(float height);
+
+    void gap(const NodePath& parent, std::size_t index);
+    // Draws the node's header row and, when it is shown, its body. When the
+    // token says so, the node's child list follows; end_node closes the node.
+    NodeToken begin_node(const NodePath& path, const NodeView& node, Callback prefix, Callback extra,
+                         Callback body);
+    void end_node(const NodeToken& token);
+
+    // End of the pass: selection rules, keys, disarming. Returns the changes.
+    std::vector<Change> finish();
+
+private:
+    void draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color);
+    bool toggle_ui(toolkit::Id id, bool open);
+    void close_drawing();
+
+    const Hierarchy& settings_;
+    ImGuiWindow* window_ = nullptr;
+    bool skipped_ = false;
+    Pass pass_;
+    ImGuiStorage* open_states_ = nullptr;
+    ImDrawList* draw_list_ = nullptr;
+    ImDrawListSplitter splitter_;
+    int style_vars_ = 0;
+    bool drawing_open_ = false;
+    ImRect clip_;
+    float top_ = 0.0f;
+    bool pointer_over_region_ = false;
+    std::vector<NodePath> kept_;
+    std::optional<NodePath> active_holder_;
+};
+
+// Appends the visible rows of siblings [begin, end) of `list`, whose parent is
+// `path`, with everything shown inside them.
+template <TreeNode N>
+void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodePath path,
+               std::size_t begin, std::size_t end, std::vector<Row>& out) {
+    using Traits = NodeTraits<N>;
+    struct Level {
+        const std::vector<N>* list;
+        std::size_t next;
+        std::size_t end;
+    };
+    std::vector<Level> levels{{&list, begin, end}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.end) {
+            levels.pop_back();
+            if (!levels.empty()) path.pop_back();
+            continue;
+        }
+        const std::size_t i = level.next++;
+        const N& node = (*level.list)[i];
+        const std::vector<N>& children = Traits::children(node);
+        path.push_back(i);
+        const bool toggle = drawing.has_toggle(children.size());
+        const bool open = drawing.is_open(path, toggle);
+        out.push_back(Row{path.size() - 1, i, children.size(), open,
+                          static_cast<bool>(Traits::accepts_children(node))});
+        if (toggle && open && !children.empty()) {
+            levels.push_back({&children, 0, children.size()});
+            continue;
+        }
+        path.pop_back();
+    }
+}
+
+// The first selected path in drawing order that is drawn: it exists and every
+// node above it is open.
+template <TreeNode N>
+std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vector<N>& roots,
+                                      std::vector<NodePath> paths) {
+    using Traits = NodeTraits<N>;
+    std::sort(paths.begin(), paths.end()); // drawing order: a parent before its children
+    for (const NodePath& path : paths) {
+        const std::vector<N>* list = &roots;
+        bool visible = !path.empty();
+        for (std::size_t k = 0; visible && k < path.size(); ++k) {
+            if (path[k] >= list->size()) {
+                visible = false;
+                break;
+            }
+            if (k + 1 == path.size()) break;
+            const std::vector<N>& children = Traits::children((*list)[path[k]]);
+            const std::span<const std::size_t> above(path.data(), k + 1);
+            visible = drawing.is_open(above, drawing.has_toggle(children.size()));
+            list = &children;
+        }
+        if (visible) return path;
+    }
+    return std::nullopt;
+}
+
+// nodes_ui and node_ui over the whole tree, without recursion so that deep
+// trees cannot exhaust the stack.
+template <TreeNode N, class Prefix, class Extra, class Body>
+void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
+    using Traits = NodeTraits<N>;
+    struct Level {
+        const std::vector<N>* list;
+        ListLayout* layout;
+        std::vector<std::size_t> kept;
+        std::size_t next = 0;
+        float top = 0.0f;  // where the sibling being drawn began
+        NodeToken owner{}; // the node whose children these are
+    };
+    NodePath path;
+    std::vector<Level> levels;
+    auto enter = [&](const std::vector<N>& list, const NodeToken& owner) {
+        Level level{&list, &drawing.list_layout(path, list.size()), {}, 0, 0.0f, owner};
+        drawing.kept_children(path, level.kept);
+        levels.push_back(std::move(level));
+    };
+    enter(roots, NodeToken{});
+
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const std::vector<N>& list = *level.list;
+        const std::size_t count = list.size();
+
+        if (level.next < count) {
+            // Step over the run of siblings that lie outside the view.
+            const std::vector<float>& heights = level.layout->heights;
+            const float top = drawing.cursor_y();
+            float run = 0.0f;
+            std::size_t end = level.next;
+            while (end < count && heights[end] > 0.0f &&
+                   std::find(level.kept.begin(), level.kept.end(), end) == level.kept.end() &&
+                   drawing.outside_view(top + run, heights[end])) {
+                run += heights[end];
+                ++end;
+            }
+            if (end > level.next) {
+                drawing.skip(run);
+                drawing.pass().defer_rows(
+                    [&drawing, &list, parent = path, begin = level.next, end](std::vector<Row>& out) {
+                        list_rows(drawing, list, parent, begin, end, out);
+                    });
+                level.next = end;
+                continue;
+            }
+
+            const std::size_t i = level.next;
+            level.top = top;
+            drawing.gap(path, i);
+            path.push_back(i);
+            const N& node = list[i];
+            const std::vector<N>& children = Traits::children(node);
+            auto call_prefix = [&] { prefix(node, std::as_const(path)); };
+            auto call_extra = [&] { extra(node, std::as_const(path)); };
+            auto call_body = [&] { body(node, std::as_const(path)); };
+            const NodeToken token = drawing.begin_node(
+                path,
+                NodeView{std::string_view(Traits::name(node)), children.size(),
+                         static_cast<bool>(Traits::accepts_children(node))},
+                call_prefix, call_extra, call_body);
+            if (token.children_follow) {
+                enter(children, token); // invalidates `level`
+                continue;
+            }
+            drawing.end_node(token);
+            path.pop_back();
+            level.layout->heights[i] = drawing.cursor_y() - level.top;
+            ++level.next;
+            continue;
+        }
+
+        // The gap after the last child closes the list, then its node.
+        drawing.gap(path, count);
+        const NodeToken owner = level.owner;
+        levels.pop_back();
+        if (levels.empty()) break;
+        drawing.end_node(owner);
+        path.pop_back();
+        Level& parent = levels.back();
+        parent.layout->heights[parent.next] = drawing.cursor_y() - parent.top;
+        ++parent.next;
+    }
+}
+
+} // namespace detail
+
+template <TreeNode N, class Prefix, class Extra, class Body>
+std::vector<Change> Hierarchy::show_with_header(const std::vector<N>& roots, Prefix&& prefix,
+                                                Extra&& extra, Body&& body) const {
+    detail::TreeDrawing drawing(*this);
+    if (drawing.skipped()) return {};
+    if (selection && selection->reveal && !selection->empty()) {
+        if (auto target = detail::first_visible(drawing, roots, selection->selected_paths()))
+            drawing.keep(std::move(*target));
+    }
+    detail::walk(drawing, roots, prefix, extra, body);
+    return drawing.finish();
+}
+
+template <TreeNode N, class Body>
+std::vector<Change> Hierarchy::show(const std::vector<N>& roots, Body&& body) const {
+    auto nothing = [](const N&, const NodePath&) {};
+    return show_with_header(roots, nothing, nothing, body);
+}
+
+} // namespace arbolet

@@ -1,0 +1,39 @@
+#pragma once
+// The two-click remove button at the end of each row.
+//
+// The first click arms the button; a second click on it within the tree's
+// `confirm_timeout` removes the node (with Ctrl: keeping what it holds). Only
+// one button in the whole program is armed at a time, and any other click
+// disarms it.
+
+#include "toolkit/id.hpp"
+
+#include <cstdint>
+
+namespace arbolet {
+
+struct Hierarchy;
+
+// The armed button, stored under armed_key().
+struct Armed {
+    toolkit::Id id = 0;       // the button's id: the row's node id with the salt "remove"
+    double time = 0.0;        // input time of the arming click, seconds
+    std::uint64_t pass_nr = 0; // frame of the arming click
+};
+
+enum class Removal {
+    Nothing,
+    Remove,       // the node with everything in it
+    KeepContents, // the node only; its contents take its place
+};
+
+// Draws the button right-aligned in the rest of the current row. The "×" shows
+// only while the row is hovered (or the button is armed), but the button can
+// be clicked either way.
+Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hovered);
+
+// Run once at the end of every pass: a click anywhere in a later frame than
+// the arming one disarms the armed button.
+void disarm_on_unrelated_click();
+
+} // namespace arbolet

@@ -1,0 +1,276 @@
+#include "arbolet/hierarchy.hpp"
+
+#include "arbolet/keyboard.hpp"
+#include "arbolet/removal.hpp"
+#include "arbolet/rename.hpp"
+
+#include "toolkit/cursor.hpp"
+#include "toolkit/memory.hpp"
+
+#include <cmath>
+
+namespace arbolet::detail {
+namespace {
+
+// What a tree remembers between frames beside its per-node entries: the node
+// that held the active widget, and nodes asked to start renaming. Both must
+// be drawn in the next frame wherever they are, or ImGui would drop the
+// active widget and the request would wait until the node scrolls into view.
+struct TreeMemory {
+    std::optional<NodePath> active_holder;
+    std::vector<NodePath> rename_targets;
+};
+
+toolkit::Id tree_memory_key(toolkit::Id tree) {
+    return toolkit::derive_id(tree, "arbolet::tree-memory");
+}
+
+toolkit::Id layout_key(toolkit::Id list_owner) {
+    return toolkit::derive_id(list_owner, "arbolet::layout");
+}
+
+bool active_alive() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
+}
+
+template <class T>
+void store(toolkit::Memory& memory, toolkit::Id key, const T& value) {
+    if (T* slot = memory.get<T>(key))
+        *slot = value;
+    else
+        memory.insert(key, value);
+}
+
+} // namespace
+
+TreeDrawing::TreeDrawing(const Hierarchy& settings)
+    : settings_(settings),
+      window_(ImGui::GetCurrentWindow()),
+      skipped_(window_->SkipItems),
+      pass_(settings.id.value_or(toolkit::current_id()), settings.selection) {
+    if (skipped_) return;
+    toolkit::Context& context = toolkit::context();
+    open_states_ = &open_states(context);
+
+    ImGui::PushStyleVar(ImGuiStyleVar_IndentSpacing, settings_.indent);
+    ++style_vars_;
+    if (settings_.row_spacing) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                            ImVec2(ImGui::GetStyle().ItemSpacing.x, *settings_.row_spacing));
+        ++style_vars_;
+    }
+
+    // Row backgrounds go to a layer below everything else the tree draws.
+    draw_list_ = window_->DrawList;
+    splitter_.Split(draw_list_, 2);
+    splitter_.SetCurrentChannel(draw_list_, 1);
+    drawing_open_ = true;
+
+    clip_ = window_->ClipRect;
+    top_ = window_->DC.CursorPos.y;
+    pointer_over_region_ = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+
+    if (settings_.editing != Editing::ReadOnly) pass_.dragged = drag_payload(pass_.tree_id());
+    if (pass_.dragged) toolkit::set_cursor(toolkit::Cursor::Grabbing);
+
+    toolkit::Memory& memory = context.memory();
+    if (TreeMemory* remembered = memory.get<TreeMemory>(tree_memory_key(pass_.tree_id()))) {
+        if (remembered->active_holder && GImGui->ActiveId != 0) kept_.push_back(*remembered->active_holder);
+        // Requests that were honoured (or dropped) need no keeping any more.
+        std::erase_if(remembered->rename_targets, [&](const NodePath& path) {
+            return !memory.contains<RenameRequest>(rename_request_key(rename_id(pass_.tree_id(), path)));
+        });
+        kept_.insert(kept_.end(), remembered->rename_targets.begin(), remembered->rename_targets.end());
+    }
+}
+
+TreeDrawing::~TreeDrawing() {
+    close_drawing();
+}
+
+void TreeDrawing::close_drawing() {
+    if (drawing_open_) {
+        splitter_.Merge(draw_list_);
+        drawing_open_ = false;
+    }
+    if (style_vars_ > 0) {
+        ImGui::PopStyleVar(style_vars_);
+        style_vars_ = 0;
+    }
+}
+
+bool TreeDrawing::has_toggle(std::size_t child_count) const {
+    return settings_.always_collapsible || child_count > 0;
+}
+
+bool TreeDrawing::is_open(std::span<const std::size_t> path, bool has_toggle) const {
+    if (!has_toggle) return true;
+    return open_states_->GetInt(node_id(pass_.tree_id(), path), settings_.default_open ? 1 : 0) != 0;
+}
+
+void TreeDrawing::keep(NodePath path) {
+    kept_.push_back(std::move(path));
+}
+
+void TreeDrawing::kept_children(const NodePath& parent, std::vector<std::size_t>& out) const {
+    for (const NodePath& path : kept_)
+        if (path.size() > parent.size() && contains(parent, path)) out.push_back(path[parent.size()]);
+}
+
+ListLayout& TreeDrawing::list_layout(const NodePath& parent, std::size_t count) {
+    const toolkit::Id key = layout_key(node_id(pass_.tree_id(), parent));
+    ListLayout& layout = toolkit::memory().get_or_insert<ListLayout>(key);
+    layout.heights.resize(count, 0.0f);
+    return layout;
+}
+
+float TreeDrawing::cursor_y() const {
+    return window_->DC.CursorPos.y;
+}
+
+bool TreeDrawing::outside_view(float top, float height) const {
+    return top + height <= clip_.Min.y || top >= clip_.Max.y;
+}
+
+void TreeDrawing::skip(float height) {
+    // An item of the same extent keeps the window's content size right.
+    ImGui::ItemSize(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));
+}
+
+void TreeDrawing::gap(const NodePath& parent, std::size_t index) {
+    gap_ui(settings_, pass_, parent, index, pointer_over_region_);
+}
+
+bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 pos = window_->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + settings_.indent, pos.y + ImGui::GetFrameHeight()));
+    ImGui::ItemSize(bb.GetSize(), style.FramePadding.y);
+    if (!ImGui::ItemAdd(bb, id)) return false;
+    bool hovered = false;
+    bool held = false;
+    const bool pressed =
+        ImGui::ButtonBehavior(bb, id, &hovered, &held,
+                             ImGuiButtonFlags_PressedOnClickRelease | ImGuiButtonFlags_PressedOnDragDropHold);
+    if (hovered || held) {
+        window_->DrawList->AddRectFilled(bb.Min, bb.Max,
+                                         ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : ImGuiCol_ButtonHovered),
+                                         style.FrameRounding);
+    }
+    const float size = ImGui::GetFontSize();
+    ImGui::RenderArrow(window_->DrawList,
+                       ImVec2(bb.Min.x + std::max(0.0f, (bb.GetWidth() - size) * 0.5f),
+                              bb.Min.y + style.FramePadding.y),
+                       ImGui::GetColorU32(ImGuiCol_Text), open ? ImGuiDir_Down : ImGuiDir_Right, 1.0f);
+    // Holding a dragged node over a closed node's toggle opens it, never
+    // closes an open one.
+    if (pressed && GImGui->DragDropHoldJustPressedId == id) return !open;
+    return pressed;
+}
+
+void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color) {
+    splitter_.SetCurrentChannel(draw_list_, 0);
+    if (selected) {
+        const Color32 selection = from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg));
+        draw_list_->AddRectFilled(rect.Min, rect.Max, to_imgui(selection * 0.55f), 3.0f);
+    } else if (hovered) {
+        draw_list_->AddRectFilled(rect.Min, rect.Max, to_imgui(color * 0.12f), 3.0f);
+    }
+    draw_list_->AddRectFilled(rect.Min, ImVec2(rect.Min.x + 3.0f, rect.Max.y), to_imgui(color * 0.8f), 0.0f);
+    splitter_.SetCurrentChannel(draw_list_, 1);
+}
+
+NodeToken TreeDrawing::begin_node(const NodePath& path, const NodeView& node, Callback prefix,
+                                  Callback extra, Callback body) {
+    const toolkit::Id tree = pass_.tree_id();
+    const toolkit::Id id = node_id(tree, path);
+    const Color32 color = depth_color(settings_, path.size() - 1);
+    Selection* selection = pass_.selection();
+    const bool selected = selection && selection->is_selected(path);
+    const bool toggle = has_toggle(node.child_count);
+    bool open = is_open(path, toggle);
+    const std::size_t row =
+        pass_.add_row(Row{path.size() - 1, path.back(), node.child_count, open, node.accepts_children});
+    const bool active_before = active_alive();
+
+    // The header row: toggle (or as much space), then the row's parts.
+    const float list_left = window_->DC.CursorPos.x;
+    ImGui::BeginGroup();
+    if (toggle) {
+        if (toggle_ui(id, open)) {
+            open = !open;
+            open_states_->SetInt(id, open ? 1 : 0);
+            pass_.set_row_open(row, open);
+        }
+    } else {
+        const float width = std::round(settings_.indent * 32.0f) / 32.0f;
+        ImGui::ItemSize(ImVec2(width, ImGui::GetFrameHeight()), ImGui::GetStyle().FramePadding.y);
+    }
+    ImGui::SameLine(0.0f, 0.0f);
+    header_row_ui(settings_, pass_,
+                  HeaderRow{path, id, node.name, node.child_count, color, pointer_over_region_, prefix, extra});
+    ImGui::EndGroup();
+    const ImRect header(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+
+    // The row rectangle: the header row across the width of the list's region.
+    const ImRect rect(std::max(list_left, clip_.Min.x), header.Min.y - 2.0f,
+                      std::min(ImGui::GetContentRegionMaxAbs().x, clip_.Max.x), header.Max.y + 2.0f);
+    toolkit::Memory& memory = toolkit::memory();
+    store(memory, row_key(id), rect);
+    const std::optional<ImVec2> pointer = toolkit::input().pointer();
+    const bool hovered = pointer_over_region_ && pointer && rect.Contains(*pointer);
+    draw_background(rect, selected, hovered, color);
+    if (selected && selection->reveal) {
+        selection->reveal = false;
+        ImGui::ScrollToRect(window_, rect);
+        toolkit::request_repaint();
+    }
+
+    NodeToken token{id, toggle, open, node.child_count, false};
+    if (toggle) {
+        if (open) {
+            ImGui::Indent(settings_.indent);
+            ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
+            body();
+            token.children_follow = true;
+        }
+    } else {
+        ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
+        body();
+        ImGui::PopID();
+    }
+    if (!active_before && active_alive() && !active_holder_) active_holder_ = path;
+    return token;
+}
+
+void TreeDrawing::end_node(const NodeToken& token) {
+    if (!token.has_toggle || !token.open) return;
+    ImGui::PopID();
+    ImGui::Unindent(settings_.indent);
+    if (token.child_count > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
+}
+
+std::vector<Change> TreeDrawing::finish() {
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float bottom = std::max(top_, window_->DC.CursorPos.y - spacing);
+    close_drawing();
+
+    // The tree's area runs from its top down to the bottom of what is visible.
+    const ImRect work = window_->WorkRect;
+    ImRect region(work.Min.x, top_, work.Max.x, std::max(top_, clip_.Max.y));
+    region.ClipWithFull(clip_);
+    const ImRect used(work.Min.x, top_, work.Max.x, bottom);
+    pass_.finish_selection(region, used, pointer_over_region_);
+    navigate(settings_, pass_);
+    disarm_on_unrelated_click();
+
+    toolkit::Memory& memory = toolkit::memory();
+    TreeMemory& remembered = memory.get_or_insert<TreeMemory>(tree_memory_key(pass_.tree_id()));
+    remembered.active_holder = std::move(active_holder_);
+    for (NodePath& path : pass_.rename_targets) remembered.rename_targets.push_back(std::move(path));
+    pass_.rename_targets.clear();
+    return std::move(pass_.changes);
+}
+
+} // namespace arbolet::detail

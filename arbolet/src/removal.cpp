@@ -1,0 +1,100 @@
+#include "arbolet/removal.hpp"
+
+#include "arbolet/hierarchy.hpp"
+#include "arbolet/ids.hpp"
+
+#include "toolkit/context.hpp"
+#include "toolkit/fonts.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <variant>
+
+namespace arbolet {
+namespace {
+
+constexpr const char* label = "\xC3\x97"; // ×
+
+class TextColor {
+public:
+    explicit TextColor(const ImVec4& color) { ImGui::PushStyleColor(ImGuiCol_Text, color); }
+    ~TextColor() { ImGui::PopStyleColor(); }
+    TextColor(const TextColor&) = delete;
+    TextColor& operator=(const TextColor&) = delete;
+};
+
+} // namespace
+
+Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hovered) {
+    toolkit::Memory& memory = toolkit::memory();
+    const toolkit::FrameInput& input = toolkit::input();
+    const double now = input.time();
+    const Armed* record = memory.get<Armed>(armed_key());
+    const bool armed = record && record->id == id && now - record->time < settings.confirm_timeout;
+
+    // Right-aligned in what is left of the row, in the small button form.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    toolkit::FontScope font(toolkit::TextStyle::Button);
+    const ImVec2 text = ImGui::CalcTextSize(label);
+    const ImVec2 size(text.x + style.FramePadding.x * 2.0f, text.y);
+    const float right = ImGui::GetContentRegionMaxAbs().x;
+    ImVec2 pos = window->DC.CursorPos;
+    pos.x = std::max(pos.x, right - size.x);
+    window->DC.CursorPos.x = pos.x;
+    pos.y += window->DC.CurrLineTextBaseOffset;
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size, 0.0f);
+    if (!ImGui::ItemAdd(bb, id)) return Removal::Nothing;
+
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    if (armed || hovered || held) {
+        const ImGuiCol frame = held && hovered ? ImGuiCol_ButtonActive
+                               : hovered       ? ImGuiCol_ButtonHovered
+                                               : ImGuiCol_Button;
+        ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(frame), true, style.FrameRounding);
+    }
+    ImVec4 color = armed ? toolkit::style().error_text
+                         : ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+    if (!armed && !row_hovered) color.w = 0.0f;
+    {
+        TextColor text_color(color);
+        ImGui::RenderText(ImVec2(bb.Min.x + style.FramePadding.x, bb.Min.y), label);
+    }
+    if (hovered) {
+        ImGui::SetTooltip("%s", armed ? "Click again to delete this and everything in it, or hold Ctrl to keep the contents"
+                                      : "Remove \xE2\x80\x94 click once more to confirm");
+    }
+
+    std::optional<toolkit::Modifiers> click;
+    if (pressed) {
+        for (const toolkit::Event& event : input.events()) {
+            const auto* button = std::get_if<toolkit::PointerButtonEvent>(&event);
+            if (button && !button->pressed && button->click && button->button == toolkit::PointerButton::Primary)
+                click = button->modifiers;
+        }
+    }
+    if (!armed) {
+        if (click) memory.insert(armed_key(), Armed{id, now, input.pass_nr()});
+        return Removal::Nothing;
+    }
+    if (click) {
+        memory.remove<Armed>(armed_key());
+        return click->command ? Removal::KeepContents : Removal::Remove;
+    }
+    // Shown unarmed again once the time is up, input or not.
+    toolkit::request_repaint_after(settings.confirm_timeout - (now - record->time));
+    return Removal::Nothing;
+}
+
+void disarm_on_unrelated_click() {
+    if (!toolkit::input().any_click()) return;
+    toolkit::Memory& memory = toolkit::memory();
+    const Armed* record = memory.get<Armed>(armed_key());
+    if (record && record->pass_nr != toolkit::input().pass_nr()) memory.remove<Armed>(armed_key());
+}
+
+} // namespace arbolet

@@ -1,0 +1,112 @@
+#include "arbolet/rename.hpp"
+
+#include "arbolet/hierarchy.hpp"
+#include "arbolet/ids.hpp"
+#include "arbolet/row.hpp"
+
+#include "toolkit/context.hpp"
+#include "toolkit/fonts.hpp"
+#include "toolkit/text_edit.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+namespace arbolet {
+
+bool renaming(toolkit::Id tree, const NodePath& path) {
+    toolkit::Memory& memory = toolkit::memory();
+    const toolkit::Id rename = rename_id(tree, path);
+    return memory.contains<std::string>(rename_buffer_key(node_id(tree, path))) ||
+           memory.contains<RenameRequest>(rename_request_key(rename)) || toolkit::has_keyboard_focus(rename);
+}
+
+void focus_rename(toolkit::Id rename) {
+    toolkit::memory().insert(rename_request_key(rename), RenameRequest{});
+}
+
+void request_rename(Pass& pass, const NodePath& path) {
+    focus_rename(rename_id(pass.tree_id(), path));
+    pass.rename_targets.push_back(path);
+}
+
+void commit_rename(Pass& pass, toolkit::Id focused, const NodePath& path, const NodePath& target) {
+    toolkit::Memory& memory = toolkit::memory();
+    if (auto buffer = memory.remove<std::string>(rename_buffer_key(node_id(pass.tree_id(), path))))
+        pass.changes.push_back(change::Rename{path, std::move(*buffer)});
+    toolkit::end_text_edit(focused);
+    if (Selection* selection = pass.selection()) selection->select(target);
+}
+
+void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path, std::string_view name,
+                     toolkit::Id node, Color32 color) {
+    toolkit::Memory& memory = toolkit::memory();
+    toolkit::FrameInput& input = toolkit::input();
+    ImGuiContext& g = *GImGui;
+    const toolkit::Id field = rename_id(pass.tree_id(), path);
+    const toolkit::Id buffer_key = rename_buffer_key(node);
+
+    const bool requested = memory.remove<RenameRequest>(rename_request_key(field)).has_value();
+    const bool escape = input.key_pressed(toolkit::Key::Escape);
+    const std::string* buffer = memory.get<std::string>(buffer_key);
+    std::string text = buffer ? *buffer : std::string(name);
+
+    ImFont* font = name_font();
+    if (font == nullptr) font = ImGui::GetFont();
+    const float text_width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.c_str()).x;
+    const float width = std::clamp(text_width + 24.0f, 60.0f, 200.0f);
+
+    {
+        toolkit::FontScope font_scope(font);
+        ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(color));
+        // An empty label gives the field exactly the id on top of the stack.
+        ImGui::PushOverrideID(field);
+        const ImGuiID activate_before = g.NavActivateInputId;
+        if (requested) {
+            // A fresh field state, activated in this very frame with its
+            // text selected, as keyboard navigation would.
+            if (g.InputTextState.ID == field) g.InputTextState.ID = 0;
+            g.NavActivateInputId = field;
+        }
+        ImGui::SetNextItemWidth(width);
+        ImGui::InputTextWithHint("", "unnamed", &text);
+        if (requested) g.NavActivateInputId = activate_before;
+        ImGui::PopID();
+        ImGui::PopStyleColor();
+    }
+    const ImRect field_rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+
+    if (settings.multi_select && ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        const toolkit::Modifiers modifiers = input.modifiers();
+        if (modifiers.command)
+            pass.toggle_select(path);
+        else if (modifiers.shift)
+            pass.request_range_select(path);
+    }
+
+    if (!requested && !toolkit::has_keyboard_focus(field)) {
+        if (!escape) {
+            pass.changes.push_back(change::Rename{path, text});
+            // The Enter that confirmed the name is not also an Enter for
+            // the tree (which would activate the node).
+            input.consume_keys([](const toolkit::KeyPress& press) {
+                return press.key == toolkit::Key::Enter || press.key == toolkit::Key::KeypadEnter;
+            });
+        } else {
+            pass.rename_cancelled = true;
+        }
+        memory.remove<std::string>(buffer_key);
+        return;
+    }
+    if (std::string* stored = memory.get<std::string>(buffer_key))
+        *stored = std::move(text);
+    else
+        memory.insert(buffer_key, std::move(text));
+    if (requested) ImGui::ScrollToRect(ImGui::GetCurrentWindow(), field_rect);
+}
+
+} // namespace arbolet

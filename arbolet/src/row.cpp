@@ -1,0 +1,343 @@
+#include "arbolet/row.hpp"
+
+#include "arbolet/hierarchy.hpp"
+#include "arbolet/ids.hpp"
+#include "arbolet/removal.hpp"
+#include "arbolet/rename.hpp"
+
+#include "toolkit/context.hpp"
+#include "toolkit/cursor.hpp"
+#include "toolkit/fonts.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <variant>
+
+namespace arbolet {
+namespace {
+
+constexpr const char* payload_type = "arbolet::node";
+
+// The payload's layout: the tree id, the path's length, its indices.
+struct PayloadHeader {
+    std::uint64_t tree;
+    std::uint64_t length;
+};
+
+bool pointer_in(const ImRect& rect, bool pointer_over_region) {
+    const std::optional<ImVec2> pointer = toolkit::input().pointer();
+    return pointer_over_region && pointer && rect.Contains(*pointer);
+}
+
+Color32 error_color() {
+    return from_imgui(toolkit::style().error_text);
+}
+
+class IdScope {
+public:
+    explicit IdScope(toolkit::Id id) { ImGui::PushOverrideID(id); }
+    ~IdScope() { ImGui::PopID(); }
+    IdScope(const IdScope&) = delete;
+    IdScope& operator=(const IdScope&) = delete;
+};
+
+// Runs `part` in the header row, and keeps the row going after it when it
+// drew anything.
+template <class Part>
+void row_part(Part&& part) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 before = window->DC.CursorPos;
+    part();
+    if (window->DC.CursorPos.x != before.x || window->DC.CursorPos.y != before.y) ImGui::SameLine();
+}
+
+// Starts dragging the row's node when the last item is dragged.
+void drag_source(Pass& pass, const HeaderRow& row) {
+    const bool dragging_before = pass.dragged.has_value();
+    if (!ImGui::BeginDragDropSource()) return;
+    set_drag_payload(pass.tree_id(), row.path);
+    const std::string_view label = row.name.empty() ? std::string_view("unnamed") : row.name;
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::EndDragDropSource();
+    if (!dragging_before) {
+        pass.dragged = row.path;
+        pass.drag_select(row.path);
+    }
+    toolkit::set_cursor(toolkit::Cursor::Grabbing);
+}
+
+// The area behind the row's parts that takes clicks and drags on the rest of
+// the row. Later parts drawn over it win the pointer.
+void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& last) {
+    const bool read_only = settings.editing == Editing::ReadOnly;
+    const ImVec2 start = ImGui::GetCurrentWindow()->DC.CursorPos;
+    const ImRect area(start.x, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
+    if (area.GetWidth() <= 0.0f || area.GetHeight() <= 0.0f) return;
+    const toolkit::Id id = toolkit::derive_id(row.node, "row-drag");
+    if (!ImGui::ItemAdd(area, id)) return;
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held, ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    if (!read_only) drag_source(pass, row);
+    if (pressed) {
+        if (const auto modifiers = primary_click()) select_on_click(settings, pass, row.path, *modifiers);
+    }
+}
+
+// The node's name; clicks select, a double click (or a click on the only
+// selected node) starts renaming.
+void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    toolkit::FontScope font(name_font());
+    const bool unnamed = row.name.empty();
+    const std::string_view text = unnamed ? std::string_view("unnamed") : row.name;
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImVec2 text_pos(pos.x, pos.y + window->DC.CurrLineTextBaseOffset);
+    // The whole height of the row takes the pointer, not just the glyphs.
+    const ImRect hit(pos, ImVec2(pos.x + size.x, pos.y + std::max(ImGui::GetFrameHeight(),
+                                                                   size.y + window->DC.CurrLineTextBaseOffset)));
+    ImGui::ItemSize(size, 0.0f);
+    const toolkit::Id id = toolkit::derive_id(row.node, "name");
+    if (!ImGui::ItemAdd(hit, id)) return;
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = ImGui::ButtonBehavior(hit, id, &hovered, &held);
+    window->DrawList->AddText(text_pos, to_imgui(unnamed ? row.color * 0.5f : row.color), text.data(),
+                              text.data() + text.size());
+    if (settings.editing != Editing::ReadOnly) drag_source(pass, row);
+
+    Selection* selection = pass.selection();
+    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+        if (settings.renamable)
+            request_rename(pass, row.path);
+        else if (selection)
+            selection->activated = true;
+    }
+    if (!pressed) return;
+    const auto modifiers = primary_click();
+    if (!modifiers) return;
+    const bool only_selected =
+        selection && selection->primary() == row.path && selection->others().empty();
+    select_on_click(settings, pass, row.path, *modifiers);
+    if (settings.renamable && only_selected && !modifiers->any())
+        request_rename(pass, row.path);
+}
+
+} // namespace
+
+Color32 from_imgui(const ImVec4& c) {
+    auto channel = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
+    };
+    const float a = std::clamp(c.w, 0.0f, 1.0f);
+    return {channel(c.x * a), channel(c.y * a), channel(c.z * a), channel(a)};
+}
+
+ImU32 to_imgui(Color32 c) {
+    if (c.a == 0) return 0;
+    auto straight = [&](std::uint8_t v) {
+        return static_cast<ImU32>(std::min(255u, (v * 255u + c.a / 2u) / c.a));
+    };
+    return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
+}
+
+ImFont* name_font() {
+    return toolkit::font(toolkit::TextStyle::Body);
+}
+
+Color32 depth_color(const Hierarchy& settings, std::size_t depth) {
+    if (settings.depth_colors.empty()) return from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text));
+    return settings.depth_colors[depth % settings.depth_colors.size()];
+}
+
+std::optional<toolkit::Modifiers> primary_click() {
+    for (const toolkit::Event& event : toolkit::input().events()) {
+        const auto* button = std::get_if<toolkit::PointerButtonEvent>(&event);
+        if (button && !button->pressed && button->click && button->button == toolkit::PointerButton::Primary)
+            return button->modifiers;
+    }
+    return std::nullopt;
+}
+
+void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path,
+                     toolkit::Modifiers modifiers) {
+    if (settings.multi_select && modifiers.command)
+        pass.toggle_select(path);
+    else if (settings.multi_select && modifiers.shift)
+        pass.request_range_select(path);
+    else
+        pass.select(path);
+}
+
+void set_drag_payload(toolkit::Id tree, const NodePath& path) {
+    std::vector<std::uint64_t> data(2 + path.size());
+    data[0] = tree;
+    data[1] = path.size();
+    for (std::size_t i = 0; i < path.size(); ++i) data[2 + i] = path[i];
+    ImGui::SetDragDropPayload(payload_type, data.data(), data.size() * sizeof(std::uint64_t));
+}
+
+std::optional<NodePath> drag_payload(toolkit::Id tree) {
+    const ImGuiPayload* payload = ImGui::GetDragDropPayload();
+    if (!payload || !payload->IsDataType(payload_type) || payload->Data == nullptr) return std::nullopt;
+    const auto size = static_cast<std::size_t>(payload->DataSize);
+    if (size < sizeof(PayloadHeader) || size % sizeof(std::uint64_t) != 0) return std::nullopt;
+    PayloadHeader header;
+    std::memcpy(&header, payload->Data, sizeof header);
+    if (header.tree != tree || header.length != size / sizeof(std::uint64_t) - 2) return std::nullopt;
+    NodePath path(header.length);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        std::uint64_t index;
+        std::memcpy(&index, static_cast<const char*>(payload->Data) + sizeof header + i * sizeof index,
+                    sizeof index);
+        path[i] = static_cast<std::size_t>(index);
+    }
+    return path;
+}
+
+void marker_line(ImDrawList* draw_list, const ImRect& gap, Color32 color, float offset) {
+    const float centre = gap.GetCenter().y;
+    draw_list->AddLine(ImVec2(gap.Min.x + offset, centre), ImVec2(gap.Max.x - 2.0f, centre), to_imgui(color),
+                       2.0f);
+}
+
+void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
+    const ImRect* stored = toolkit::memory().get<ImRect>(row_key(row.node));
+    const std::optional<ImRect> last = stored ? std::optional<ImRect>(*stored) : std::nullopt;
+    const bool row_hovered = last && pointer_in(*last, row.pointer_over_region);
+    const bool read_only = settings.editing == Editing::ReadOnly;
+
+    const bool dragging_other = pass.dragged && *pass.dragged != row.path;
+    if ((!read_only || pass.selection()) && !dragging_other && last) row_click_area(settings, pass, row, *last);
+
+    row_part([&] {
+        IdScope scope(toolkit::derive_id(row.node, "prefix"));
+        row.prefix();
+    });
+    row_part([&] {
+        if (renaming(pass.tree_id(), row.path))
+            rename_field_ui(settings, pass, row.path, row.name, row.node, row.color);
+        else
+            name_ui(settings, pass, row);
+    });
+    if (last && !read_only) swap_target_ui(settings, pass, row, *last);
+    row_part([&] {
+        IdScope scope(toolkit::derive_id(row.node, "extra"));
+        row.extra();
+    });
+    if (!read_only) {
+        switch (removal_button(settings, toolkit::derive_id(row.node, "remove"), row_hovered)) {
+        case Removal::Remove: pass.changes.push_back(change::Remove{row.path}); break;
+        case Removal::KeepContents: pass.changes.push_back(change::Dissolve{row.path}); break;
+        case Removal::Nothing: break;
+        }
+    }
+}
+
+void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& row_rect) {
+    if (!pass.dragged || *pass.dragged == row.path) return;
+    const NodePath& dragged = *pass.dragged;
+    const ImRect target(row_rect.Min.x, row_rect.Min.y + 2.0f, row_rect.Max.x, row_rect.Max.y - 2.0f);
+    const std::optional<ImVec2> pointer = toolkit::input().pointer();
+    const bool into = pointer && pointer->x >= target.Min.x && pointer->x <= target.Max.x &&
+                      pointer->y >= target.Max.y - 6.0f && pointer->y <= target.Max.y;
+    bool allowed = false;
+    float top = target.Min.y;
+    if (into) {
+        allowed = can_move_into(dragged, row.path);
+        top = target.Max.y - 6.0f;
+    } else if (settings.editing == Editing::NoSwap) {
+        return;
+    } else {
+        allowed = can_swap(dragged, row.path);
+    }
+    const ImRect marker(target.Min.x - 3.0f, top - 3.0f, target.Max.x + 3.0f, target.Max.y + 3.0f);
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    if (!pointer_in(target, row.pointer_over_region)) {
+        if (allowed) draw_list->AddRect(marker.Min, marker.Max, to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
+        return;
+    }
+    const Color32 color = allowed ? row.color : error_color();
+    draw_list->AddRectFilled(marker.Min, marker.Max, to_imgui(color * 0.2f), 3.0f);
+    draw_list->AddRect(marker.Min, marker.Max, to_imgui(color), 3.0f, 0, 1.5f);
+    if (!allowed) {
+        toolkit::set_cursor(toolkit::Cursor::NotAllowed);
+        return;
+    }
+    if (ImGui::BeginDragDropTargetCustom(target, toolkit::derive_id(row.node, "drop"))) {
+        const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
+            payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
+        if (payload && payload->Delivery) {
+            if (into)
+                pass.changes.push_back(change::Move{dragged, row.path, row.child_count});
+            else
+                pass.changes.push_back(change::Swap{dragged, row.path});
+        }
+        ImGui::EndDragDropTarget();
+    }
+}
+
+void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, std::size_t index,
+            bool pointer_over_region) {
+    if (settings.editing == Editing::ReadOnly) return;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect gap(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.0f), pos.y + 2.0f));
+    ImGui::ItemSize(gap.GetSize());
+
+    const bool dragging = pass.dragged.has_value();
+    if (!dragging && !settings.insert_gaps) return;
+    const float reach = dragging ? 5.0f : 2.0f;
+    const ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
+    const toolkit::Id id =
+        toolkit::derive_id(toolkit::derive_id(pass.tree_id(), "arbolet::gap", parent), index);
+    const Color32 gap_color = depth_color(settings, parent.size());
+    ImDrawList* draw_list = window->DrawList;
+    const float centre = gap.GetCenter().y;
+
+    if (!dragging) {
+        if (!ImGui::ItemAdd(area, id)) return;
+        bool hovered = false;
+        bool held = false;
+        const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held);
+        if (hovered) {
+            ImFont* font = name_font();
+            if (font == nullptr) font = ImGui::GetFont();
+            const float size = font->FontSize;
+            draw_list->AddText(font, size, ImVec2(gap.Min.x + 4.0f, centre - size * 0.5f), to_imgui(gap_color), "+");
+            marker_line(draw_list, gap, gap_color * 0.5f, 14.0f);
+            toolkit::set_cursor(toolkit::Cursor::Hand);
+            ImGui::SetTooltip("Insert here");
+        }
+        if (pressed && primary_click()) pass.changes.push_back(change::Insert{parent, index});
+        return;
+    }
+
+    const NodePath& dragged = *pass.dragged;
+    const bool allowed = can_move_into(dragged, parent);
+    const bool over = pointer_in(area, pointer_over_region);
+    Color32 color;
+    if (!over) {
+        if (!allowed) return;
+        color = gap_color * 0.25f;
+    } else {
+        color = allowed ? gap_color : error_color();
+    }
+    marker_line(draw_list, gap, color, 6.0f);
+    draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, to_imgui(color));
+    if (!over) return;
+    if (!allowed) {
+        toolkit::set_cursor(toolkit::Cursor::NotAllowed);
+        return;
+    }
+    if (ImGui::BeginDragDropTargetCustom(area, id)) {
+        const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
+            payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
+        if (payload && payload->Delivery) pass.changes.push_back(change::Move{dragged, parent, index});
+        ImGui::EndDragDropTarget();
+    }
+}
+
+} // namespace arbolet

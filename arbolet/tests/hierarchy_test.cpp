@@ -1,0 +1,244 @@
+#include "tree_fixture.hpp"
+
+#include "arbolet/rename.hpp"
+
+#include "toolkit/cursor.hpp"
+
+#include <gtest/gtest.h>
+
+namespace arbolet_test {
+namespace {
+
+using arbolet::Editing;
+
+std::vector<Change> one(Change c) {
+    return {std::move(c)};
+}
+
+TEST(Gaps, EmptyRootListHasOneGapThatInsertsAtZero) {
+    TreeFixture t({});
+    t.harness.frame();
+    // The gap is the first thing in the root area.
+    const ImVec2 origin = ImGui::GetStyle().WindowPadding;
+    t.harness.click({origin.x + 40.0f, origin.y + 1.0f});
+    EXPECT_EQ(t.take(), one(change::Insert{{}, 0}));
+}
+
+TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
+    TreeFixture t(three_roots());
+    t.settings.always_collapsible = false;
+    t.harness.frames(2);
+    struct Case {
+        ImVec2 at;
+        Change expected;
+    };
+    const std::vector<Case> cases{
+        {t.gap_before({0}), change::Insert{{}, 0}},
+        {t.gap_before({2}), change::Insert{{}, 2}},
+        {t.gap_before({2, 0}), change::Insert{{2}, 0}},
+        {t.gap_before({2, 1}), change::Insert{{2}, 1}},
+        {t.gap_after_leaf({2, 1}), change::Insert{{2}, 2}},
+    };
+    for (const Case& c : cases) {
+        t.harness.click(c.at);
+        EXPECT_EQ(t.take(), one(c.expected)) << "at y " << c.at.y;
+        t.harness.move_to({c.at.x, c.at.y});
+        EXPECT_EQ(t.harness.cursor(), toolkit::Cursor::Hand);
+    }
+    // Clicks on rows insert nothing.
+    t.harness.click(t.blank({1}));
+    EXPECT_TRUE(t.take().empty());
+}
+
+TEST(Gaps, InsertGapsOffMeansNoInsertion) {
+    TreeFixture t(three_roots());
+    t.settings.insert_gaps = false;
+    t.harness.frames(2);
+    t.harness.click(t.gap_before({1}));
+    EXPECT_TRUE(t.take().empty());
+}
+
+TEST(Gaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
+    TreeFixture editable(three_roots());
+    editable.settings.always_collapsible = false;
+    editable.harness.frames(2);
+    TreeFixture read_only(three_roots());
+    read_only.settings.always_collapsible = false;
+    read_only.settings.editing = Editing::ReadOnly;
+    read_only.harness.frames(2);
+
+    // Rows follow each other without the 2.0 strips (and their spacing).
+    const float gap_step = 2.0f + 4.0f;
+    EXPECT_FLOAT_EQ(editable.row({1}).Min.y - editable.row({0}).Min.y,
+                    read_only.row({1}).Min.y - read_only.row({0}).Min.y + gap_step);
+
+    // Nothing happens where the gaps and the remove buttons would be.
+    read_only.harness.click(read_only.gap_before({1}));
+    read_only.harness.click(read_only.remove_button({1}));
+    read_only.harness.click(read_only.remove_button({1}));
+    read_only.drag(read_only.name({0}), read_only.lower_edge({2}));
+    EXPECT_TRUE(read_only.take().empty());
+}
+
+TEST(Rows, ToggleHidesBodyAndChildren) {
+    TreeFixture t(three_roots());
+    t.harness.frames(2);
+    ASSERT_TRUE(t.drawn({2, 1}));
+    t.body_calls.clear();
+    t.harness.click(t.toggle({2}));
+    t.body_calls.clear();
+    t.harness.frame();
+    EXPECT_EQ(t.calls({2}), 0);
+    EXPECT_EQ(t.calls({2, 0}), 0);
+    EXPECT_EQ(t.calls({1}), 1);
+    // A leaf has a toggle too, and closing it hides its body.
+    t.harness.click(t.toggle({1}));
+    t.body_calls.clear();
+    t.harness.frame();
+    EXPECT_EQ(t.calls({1}), 0);
+
+    t.harness.click(t.toggle({2}));
+    t.body_calls.clear();
+    t.harness.frame();
+    EXPECT_EQ(t.calls({2, 1}), 1);
+}
+
+TEST(Rows, DefaultClosedShowsOnlyRoots) {
+    TreeFixture t(three_roots());
+    t.settings.default_open = false;
+    t.harness.frames(2);
+    EXPECT_TRUE(t.body_calls.empty());
+    EXPECT_FALSE(t.drawn({2, 0}));
+    arbolet::set_open(t.harness.context(), t.tree(), NodePath{2}, true);
+    t.harness.frame();
+    EXPECT_EQ(t.calls({2}), 1);
+    EXPECT_TRUE(t.drawn({2, 0}));
+}
+
+TEST(Rows, EmptyNameShowsUnnamed) {
+    TreeFixture t({leaf("")});
+    std::string shown;
+    t.harness.frames(2);
+    // The label takes the width of "unnamed" even though the name is empty.
+    t.harness.double_click({t.name({0}).x + 30.0f, t.name({0}).y});
+    t.harness.frame();
+    EXPECT_TRUE(arbolet::renaming(t.tree(), NodePath{0}));
+}
+
+// --- drag and drop --------------------------------------------------------
+
+TEST(DragAndDrop, OntoLowerEdgeMovesIntoUpperPartSwaps) {
+    TreeFixture t(three_roots());
+    t.harness.frames(2);
+    t.drag(t.name({0}), t.lower_edge({2}));
+    EXPECT_EQ(t.take(), one(change::Move{{0}, {2}, 2}));
+
+    t.drag(t.name({0}), t.upper_part({2}));
+    EXPECT_EQ(t.take(), one(change::Swap{{0}, {2}}));
+
+    // From the blank part of the row as well.
+    t.drag(t.blank({1}), t.upper_part({0}));
+    EXPECT_EQ(t.take(), one(change::Swap{{1}, {0}}));
+    t.harness.frame();
+    EXPECT_EQ(t.harness.cursor(), toolkit::Cursor::Arrow);
+}
+
+TEST(DragAndDrop, NoSwapMakesUpperPartNoTarget) {
+    TreeFixture t(three_roots());
+    t.settings.editing = Editing::NoSwap;
+    t.harness.frames(2);
+    t.drag(t.name({0}), t.upper_part({2}));
+    EXPECT_TRUE(t.take().empty());
+    t.drag(t.name({0}), t.lower_edge({2}));
+    EXPECT_EQ(t.take(), one(change::Move{{0}, {2}, 2}));
+}
+
+TEST(DragAndDrop, OntoGapMovesThere) {
+    TreeFixture t({leaf("a"), node("b", {leaf("b0"), leaf("b1"), leaf("b2")}), leaf("c")});
+    t.settings.always_collapsible = false;
+    t.harness.frames(2);
+    t.drag(t.name({1, 0}), t.gap_after_leaf({1, 2}));
+    EXPECT_EQ(t.take(), one(change::Move{{1, 0}, {1}, 3}));
+
+    t.drag(t.name({1, 2}), t.gap_before({0}));
+    EXPECT_EQ(t.take(), one(change::Move{{1, 2}, {}, 0}));
+}
+
+TEST(DragAndDrop, NodeCannotGoIntoItsOwnSubtree) {
+    TreeFixture t({node("a", {node("a0", {leaf("a00")}), leaf("a1")}), leaf("b")});
+    t.harness.frames(2);
+    struct Case {
+        const char* what;
+        ImVec2 at;
+    };
+    const std::vector<Case> cases{
+        {"into a child", t.lower_edge({0, 0})},
+        {"swap with a child", t.upper_part({0, 1})},
+        {"a gap among its children", t.gap_before({0, 1})},
+        {"a grandchild", t.lower_edge({0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        t.harness.advance(1.0);
+        t.harness.move_to(t.name({0}));
+        t.harness.press();
+        for (int i = 1; i <= 4; ++i) {
+            const ImVec2 from = t.name({0});
+            t.harness.move_to({from.x + (c.at.x - from.x) * i / 4.0f, from.y + (c.at.y - from.y) * i / 4.0f});
+        }
+        t.harness.frame();
+        EXPECT_EQ(t.harness.cursor(), toolkit::Cursor::NotAllowed) << c.what;
+        t.harness.release();
+        EXPECT_TRUE(t.take().empty()) << c.what;
+    }
+    // Its own row is no target at all.
+    t.drag(t.name({0}), t.lower_edge({0}));
+    EXPECT_TRUE(t.take().empty());
+    // A child can still move out into its parent's list.
+    t.drag(t.name({0, 0}), t.lower_edge({1}));
+    EXPECT_EQ(t.take(), one(change::Move{{0, 0}, {1}, 0}));
+}
+
+TEST(DragAndDrop, GrabbingWhileDraggingAndDropOutsideDoesNothing) {
+    TreeFixture t(three_roots());
+    t.harness.frames(2);
+    t.harness.move_to(t.name({1}));
+    t.harness.press();
+    t.harness.move_to({t.name({1}).x + 40.0f, t.name({1}).y + 1.0f});
+    t.harness.move_to({t.name({1}).x + 50.0f, t.name({1}).y + 2.0f});
+    EXPECT_EQ(t.harness.cursor(), toolkit::Cursor::Grabbing);
+    t.harness.move_to({400.0f, 590.0f});
+    t.harness.release();
+    EXPECT_TRUE(t.take().empty());
+}
+
+TEST(DragAndDrop, DragSelectsTheDraggedRowOnly) {
+    TreeFixture t(three_roots());
+    t.lend_selection = true;
+    t.harness.frames(2);
+    t.selection.click_select({1});
+    t.selection.clicked = false;
+    t.drag(t.name({0}), t.lower_edge({2}));
+    EXPECT_EQ(t.selection.primary(), NodePath{0});
+    EXPECT_FALSE(t.selection.clicked);
+}
+
+TEST(DragAndDrop, DropsFromAnotherTreeAreIgnored) {
+    TreeFixture t(three_roots());
+    std::vector<Change> other_changes;
+    std::vector<Item> other_roots{leaf("x"), leaf("y")};
+    t.after = [&] {
+        arbolet::Hierarchy other;
+        other.id = toolkit::make_id("other tree");
+        auto c = other.show(other_roots, [](const Item&, const NodePath&) {});
+        other_changes.insert(other_changes.end(), c.begin(), c.end());
+    };
+    t.harness.frames(2);
+    const std::optional<ImRect> x = arbolet::row_rect(t.harness.context(), toolkit::make_id("other tree"), NodePath{0});
+    ASSERT_TRUE(x);
+    t.drag({x->Min.x + t.settings.indent + 4.0f, x->GetCenter().y}, t.lower_edge({2}));
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_TRUE(other_changes.empty());
+}
+
+} // namespace
+} // namespace arbolet_test

@@ -1,0 +1,200 @@
+#pragma once
+// A small node type and a harness around one tree, for the widget's tests.
+
+#include "arbolet/hierarchy.hpp"
+
+#include "toolkit/harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace arbolet_test {
+
+using arbolet::Change;
+using arbolet::NodePath;
+namespace change = arbolet::change;
+
+struct Item {
+    std::string name;
+    std::vector<Item> children;
+    bool accepts = true;
+};
+
+inline Item leaf(std::string name) {
+    return {std::move(name), {}, true};
+}
+inline Item node(std::string name, std::vector<Item> children) {
+    return {std::move(name), std::move(children), true};
+}
+
+} // namespace arbolet_test
+
+namespace arbolet::change {
+inline void PrintTo(const Insert& c, std::ostream* os) {
+    *os << "Insert{" << ::testing::PrintToString(c.parent) << ", " << c.index << "}";
+}
+inline void PrintTo(const Move& c, std::ostream* os) {
+    *os << "Move{" << ::testing::PrintToString(c.from) << ", " << ::testing::PrintToString(c.to) << ", "
+        << c.index << "}";
+}
+inline void PrintTo(const Swap& c, std::ostream* os) {
+    *os << "Swap{" << ::testing::PrintToString(c.a) << ", " << ::testing::PrintToString(c.b) << "}";
+}
+inline void PrintTo(const Remove& c, std::ostream* os) {
+    *os << "Remove{" << ::testing::PrintToString(c.path) << "}";
+}
+inline void PrintTo(const Dissolve& c, std::ostream* os) {
+    *os << "Dissolve{" << ::testing::PrintToString(c.path) << "}";
+}
+inline void PrintTo(const Rename& c, std::ostream* os) {
+    *os << "Rename{" << ::testing::PrintToString(c.path) << ", \"" << c.name << "\"}";
+}
+} // namespace arbolet::change
+
+template <>
+struct arbolet::NodeTraits<arbolet_test::Item> {
+    static const std::string& name(const arbolet_test::Item& i) { return i.name; }
+    static const std::vector<arbolet_test::Item>& children(const arbolet_test::Item& i) { return i.children; }
+    static std::vector<arbolet_test::Item>& children_mut(arbolet_test::Item& i) { return i.children; }
+    static bool accepts_children(const arbolet_test::Item& i) { return i.accepts; }
+};
+
+namespace arbolet_test {
+
+// Three roots, the last with two children: a, b, c (c0, c1).
+inline std::vector<Item> three_roots() {
+    return {leaf("alpha"), leaf("beta"), node("gamma", {leaf("gamma0"), leaf("gamma1")})};
+}
+
+struct FixtureOptions {
+    // Draw the tree inside a scrolling child region this tall (0: in the
+    // root area).
+    float region_height = 0.0f;
+    ImVec2 display{800, 600};
+};
+
+// One tree drawn every frame; changes are collected, not applied.
+class TreeFixture {
+public:
+    explicit TreeFixture(std::vector<Item> items, FixtureOptions options = {})
+        : roots(std::move(items)),
+          options_(options),
+          harness([this] { draw(); }, toolkit::HarnessOptions{.display_size = options.display}) {
+        settings.id = toolkit::make_id("tree under test");
+        settings.row_spacing = 4.0f;
+        settings.depth_colors = {arbolet::Color32::rgb(108, 182, 255), arbolet::Color32::rgb(141, 219, 140)};
+    }
+
+    std::vector<Item> roots;
+    arbolet::Hierarchy settings;
+    arbolet::Selection selection;
+    bool lend_selection = false;
+    // Drawn into each node's body, after counting the call.
+    std::function<void(const Item&, const NodePath&)> body;
+    // Drawn after the tree in the same frame (e.g. a second tree).
+    std::function<void()> after;
+    std::map<NodePath, int> body_calls;
+    std::vector<Change> changes;
+    float scroll_y = 0.0f;
+    std::optional<float> set_scroll;
+
+private:
+    FixtureOptions options_;
+
+public:
+    toolkit::Harness harness;
+
+    toolkit::Id tree() const { return *settings.id; }
+
+    // A drag that ImGui cannot take for the second half of a double click.
+    void drag(ImVec2 from, ImVec2 to) {
+        harness.advance(1.0);
+        harness.drag(from, to);
+    }
+
+    int calls(const NodePath& path) const {
+        auto it = body_calls.find(path);
+        return it == body_calls.end() ? 0 : it->second;
+    }
+
+    std::vector<Change> take() { return std::exchange(changes, {}); }
+
+    // The header row as drawn last frame (the row rectangle without its
+    // 2.0 margins).
+    ImRect row(const NodePath& path) {
+        const std::optional<ImRect> rect = arbolet::row_rect(harness.context(), tree(), path);
+        EXPECT_TRUE(rect.has_value()) << "row not drawn: " << ::testing::PrintToString(path);
+        if (!rect) return ImRect();
+        return ImRect(rect->Min.x, rect->Min.y + 2.0f, rect->Max.x, rect->Max.y - 2.0f);
+    }
+    bool drawn(const NodePath& path) { return arbolet::row_rect(harness.context(), tree(), path).has_value(); }
+    ImVec2 name(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.Min.x + settings.indent + 4.0f, r.GetCenter().y};
+    }
+    ImVec2 toggle(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.Min.x + settings.indent * 0.5f, r.GetCenter().y};
+    }
+    // On the row, right of the name and left of the remove button.
+    ImVec2 blank(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.Max.x - 60.0f, r.GetCenter().y};
+    }
+    ImVec2 remove_button(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.Max.x - 6.0f, r.GetCenter().y};
+    }
+    // The lower 6.0 of the row: dropping here moves into the node.
+    ImVec2 lower_edge(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.GetCenter().x, r.Max.y - 2.0f};
+    }
+    ImVec2 upper_part(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.GetCenter().x, r.Min.y + 3.0f};
+    }
+    // The gap just above a row (with a row spacing of 4.0).
+    ImVec2 gap_before(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.GetCenter().x, r.Min.y - 5.0f};
+    }
+    // The gap right after a row whose body draws nothing and which has no
+    // toggle (so no child list of its own).
+    ImVec2 gap_after_leaf(const NodePath& path) {
+        const ImRect r = row(path);
+        return {r.GetCenter().x, r.Max.y + 5.0f};
+    }
+
+private:
+    void draw() {
+        auto body_ui = [this](const Item& item, const NodePath& path) {
+            ++body_calls[path];
+            if (body) body(item, path);
+        };
+        arbolet::Hierarchy frame_settings = settings;
+        frame_settings.selection = lend_selection ? &selection : nullptr;
+        if (options_.region_height > 0.0f) {
+            if (set_scroll) {
+                ImGui::SetNextWindowScroll(ImVec2(0.0f, *set_scroll));
+                set_scroll.reset();
+            }
+            ImGui::BeginChild("region", ImVec2(0.0f, options_.region_height));
+            auto c = frame_settings.show(roots, body_ui);
+            changes.insert(changes.end(), c.begin(), c.end());
+            scroll_y = ImGui::GetScrollY();
+            ImGui::EndChild();
+        } else {
+            auto c = frame_settings.show(roots, body_ui);
+            changes.insert(changes.end(), c.begin(), c.end());
+        }
+        if (after) after();
+    }
+};
+
+} // namespace arbolet_test
