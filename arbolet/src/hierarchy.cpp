@@ -170,6 +170,8 @@ bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
 }
 
 void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color) {
+    // Rows laid out beyond the clip rectangle (deep indentation) paint nothing.
+    if (rect.Min.x >= rect.Max.x || !rect.Overlaps(clip_)) return;
     splitter_.SetCurrentChannel(draw_list_, 0);
     if (selected) {
         const Color32 selection = from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg));

@@ -256,7 +256,7 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     const ImRect marker(target.Min.x - 3.0f, top - 3.0f, target.Max.x + 3.0f, target.Max.y + 3.0f);
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     if (!pointer_in(target, row.pointer_over_region)) {
-        if (allowed) draw_list->AddRect(marker.Min, marker.Max, to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
+        if (allowed && ImGui::IsRectVisible(marker.Min, marker.Max)) draw_list->AddRect(marker.Min, marker.Max, to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
         return;
     }
     const Color32 color = allowed ? row.color : error_color();
@@ -318,16 +318,16 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, std::
     const NodePath& dragged = *pass.dragged;
     const bool allowed = can_move_into(dragged, parent);
     const bool over = pointer_in(area, pointer_over_region);
-    Color32 color;
     if (!over) {
-        if (!allowed) return;
-        color = gap_color * 0.25f;
-    } else {
-        color = allowed ? gap_color : error_color();
+        if (allowed && ImGui::IsRectVisible(area.Min, area.Max)) {
+            marker_line(draw_list, gap, gap_color * 0.25f, 6.0f);
+            draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, to_imgui(gap_color * 0.25f));
+        }
+        return;
     }
+    const Color32 color = allowed ? gap_color : error_color();
     marker_line(draw_list, gap, color, 6.0f);
     draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, to_imgui(color));
-    if (!over) return;
     if (!allowed) {
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;
