@@ -9,7 +9,9 @@ std::error_code write_atomic(const std::filesystem::path& file, std::string_view
     if (!resolved) return resolved.error();
     const std::filesystem::path& target = *resolved;
 
-    const auto existing = platform::file_info(target);
+    std::error_code unknown;
+    const auto existing = platform::file_info(target, unknown);
+    if (unknown) return unknown;
     // Renaming over a read-only file would silently defeat its protection.
     if (existing && !platform::may_replace(target, *existing))
         return std::make_error_code(std::errc::permission_denied);

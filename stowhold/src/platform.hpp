@@ -24,6 +24,10 @@ struct FileInfo {
 // Metadata of the file a path names, following links; no value when it
 // cannot be read (typically: there is no such file).
 std::optional<FileInfo> file_info(const std::filesystem::path& path);
+// The same, telling a file that does not exist (no value, `error` clear) from
+// one whose metadata cannot be read (`error` set): a save must not take the
+// second for the first.
+std::optional<FileInfo> file_info(const std::filesystem::path& path, std::error_code& error);
 
 // The user's local application-data directory, if the environment names one.
 std::optional<std::filesystem::path> local_data_dir();
@@ -32,7 +36,8 @@ std::filesystem::path temp_dir();
 std::optional<std::filesystem::path> current_dir();
 
 // The path with its chain of symbolic links followed to the final name, which
-// is not a link (it may not exist). Directory components are left alone.
+// is not a link (it may not exist). Directory components are left alone. An
+// error when a name cannot be examined.
 Result<std::filesystem::path, std::error_code> resolve_links(const std::filesystem::path& path);
 
 // Whether saving may replace this existing file: its permission bits allow

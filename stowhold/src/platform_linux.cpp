@@ -75,9 +75,16 @@ void copy_permissions(int fd, const FileInfo& like) {
 } // namespace
 
 std::optional<FileInfo> file_info(const fs::path& path) {
+    std::error_code ignored;
+    return file_info(path, ignored);
+}
+
+std::optional<FileInfo> file_info(const fs::path& path, std::error_code& error) {
+    error.clear();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return info_of(st);
+    if (::stat(path.c_str(), &st) == 0) return info_of(st);
+    if (errno != ENOENT && errno != ENOTDIR) error = last_error();
+    return std::nullopt;
 }
 
 std::optional<fs::path> local_data_dir() {
@@ -105,7 +112,12 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::lstat(current.c_str(), &st) != 0) {
+            // Only a name that is not there is known not to be a link.
+            if (errno == ENOENT || errno == ENOTDIR) return current;
+            return failure(last_error());
+        }
+        if (!S_ISLNK(st.st_mode)) return current;
         std::error_code ec;
         fs::path target = fs::read_symlink(current, ec);
         if (ec) return failure(ec);

@@ -1,0 +1,125 @@
+// A process that saves, for the tests that must watch a save from outside:
+// with a fault injected by the preloaded shim, or killed at a random moment.
+//
+//   save_probe fault atomic|save FILE N ERRNO NEW_TEXT
+//       Opens FILE as the editor does (save) or takes nothing (atomic), arms
+//       the shim to fail its N-th file-system call with ERRNO (0: none; N of
+//       the form NAME:K fails the K-th call of the function NAME), saves
+//       NEW_TEXT and reports the outcome on one line. Then it stops itself
+//       (SIGSTOP) so that the test can look at the disk; when continued, it
+//       saves again without faults and reports that on a second line.
+//
+//   save_probe loop FILE FIRST
+//       Opens FILE and saves crash_text(FIRST), crash_text(FIRST + 1), ...
+//       until killed; writes "ready" once the first save is under way.
+
+#include "crash_texts.hpp"
+#include "stowhold/atomic_write.hpp"
+#include "stowhold/lifecycle.hpp"
+#include "testsupport/temp_dir.hpp"
+#include "text_format.hpp"
+
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Doc = stowhold::Document<stowhold_test::Text>;
+
+using Arm = void (*)(long, int);
+using ArmNamed = void (*)(const char*, long, int);
+using Disarm = long (*)();
+using FailedCall = const char* (*)();
+
+struct Shim {
+    Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "fault_shim_arm"));
+    ArmNamed arm_named = reinterpret_cast<ArmNamed>(dlsym(RTLD_DEFAULT, "fault_shim_arm_named"));
+    Disarm disarm = reinterpret_cast<Disarm>(dlsym(RTLD_DEFAULT, "fault_shim_disarm"));
+    FailedCall failed_call = reinterpret_cast<FailedCall>(dlsym(RTLD_DEFAULT, "fault_shim_failed_call"));
+    bool loaded() const { return arm && arm_named && disarm && failed_call; }
+
+    // "N" or "NAME:K".
+    void arm_at(const std::string& at, int error) const {
+        const auto colon = at.find(':');
+        if (colon == at.npos)
+            arm(std::atol(at.c_str()), error);
+        else
+            arm_named(at.substr(0, colon).c_str(), std::atol(at.c_str() + colon + 1), error);
+    }
+};
+
+const char* which(const std::string& text, const std::string& old_text, const std::string& new_text) {
+    if (text == new_text) return "new";
+    if (text == old_text) return "old";
+    return "other";
+}
+
+int fault(const std::string& kind, const std::filesystem::path& file, const std::string& at, int error,
+          const std::string& new_text) {
+    Shim shim;
+    if (!shim.loaded()) {
+        std::fprintf(stderr, "save_probe: the fault shim is not preloaded\n");
+        return 2;
+    }
+    const bool existed = std::filesystem::exists(file);
+    const std::string old_text = existed ? testsupport::read_file(file) : std::string();
+
+    if (kind == "atomic") {
+        shim.arm_at(at, error);
+        const std::error_code ec = stowhold::write_atomic(file, new_text);
+        const long calls = shim.disarm();
+        std::printf("first saved=%d modified=-1 disk=- calls=%ld failed=%s\n", !ec, calls,
+                    *shim.failed_call() ? shim.failed_call() : "-");
+        std::fflush(stdout);
+        ::raise(SIGSTOP);
+        std::printf("retry saved=%d modified=-1 disk=-\n", !stowhold::write_atomic(file, new_text));
+        return 0;
+    }
+
+    Doc doc(stowhold_test::Text{old_text});
+    doc.set_path(file);
+    doc.value_mut().body = new_text;
+    shim.arm_at(at, error);
+    const auto saved = doc.save();
+    const long calls = shim.disarm();
+    std::printf("first saved=%d modified=%d disk=%s calls=%ld failed=%s\n", saved.ok(), doc.is_modified(),
+                which(doc.disk_text(), old_text, new_text), calls,
+                *shim.failed_call() ? shim.failed_call() : "-");
+    std::fflush(stdout);
+    ::raise(SIGSTOP);
+    const auto again = doc.save();
+    std::printf("retry saved=%d modified=%d disk=%s\n", again.ok(), doc.is_modified(),
+                which(doc.disk_text(), old_text, new_text));
+    return 0;
+}
+
+int loop(const std::filesystem::path& file, unsigned long first) {
+    Doc doc(stowhold_test::Text{testsupport::read_file(file)});
+    doc.set_path(file);
+    for (unsigned long i = first;; ++i) {
+        doc.value_mut().body = stowhold_test::crash_text(i);
+        if (i == first) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+        if (!doc.save()) {
+            std::fprintf(stderr, "save_probe: save %lu failed\n", i);
+            return 1;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 7 && std::strcmp(argv[1], "fault") == 0)
+        return fault(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
+    if (argc == 4 && std::strcmp(argv[1], "loop") == 0) return loop(argv[2], std::strtoul(argv[3], nullptr, 10));
+    std::fprintf(stderr, "usage: save_probe fault atomic|save FILE N ERRNO NEW_TEXT | loop FILE FIRST\n");
+    return 2;
+}
