@@ -79,7 +79,14 @@ void rotate_backups(const fs::path& file, unsigned keep) {
     if (!prepare(where)) return;
     for (unsigned n = keep; n >= 2; --n)
         (void)platform::rename_over(where.dir / backup_name(canonical, n - 1), where.dir / backup_name(canonical, n));
-    (void)platform::copy_to_private_file(file, where.dir / backup_name(canonical, 1));
+    // Copied under another name and renamed into place, so that backup 1 is
+    // always a whole file: a copy that fails or is cut short by a crash
+    // leaves the earlier backup as it was.
+    const fs::path backup = where.dir / backup_name(canonical, 1);
+    fs::path copy = backup;
+    copy += ".new";
+    if (platform::copy_to_private_file(file, copy) || platform::rename_over(copy, backup))
+        platform::remove_file(copy);
 }
 
 } // namespace stowhold

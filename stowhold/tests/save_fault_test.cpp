@@ -183,6 +183,10 @@ protected:
         }
         for (const auto& name : listing(work)) EXPECT_TRUE(allowed.count(name)) << where << ": stray " << name;
 
+        // A copy that fails leaves the earlier backup as it was.
+        if (s.older_backup) {
+            EXPECT_TRUE(fs::exists(backup())) << where << ": the earlier backup is gone";
+        }
         for (const fs::path& base : {data, tmp}) {
             for (const auto& name : listing(base)) {
                 const fs::path p = base / name;
@@ -294,12 +298,15 @@ TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
                 s.name, calls, 2 * calls, failed, succeeded);
 }
 
-// The smallest inputs of faults this test found: the metadata of the file (or
-// of the link leading to it) cannot be read. That is no proof that the file
-// does not exist: taking it for one let a save replace a read-only file, give
-// a private file the permissions of a new one, and replace a link by a file.
-TEST_P(SaveFaults, UnreadableMetadataIsNoMissingFile) {
-    for (const char* at : {"stat:1", "stat:2", "lstat:1", "lstat:2"}) {
+// The smallest inputs of the faults this test found:
+// - the metadata of the file, or of the link leading to it, cannot be read
+//   (stat, lstat). That is no proof that the file does not exist; taking it
+//   for one let a save replace a read-only file, give a private file the
+//   permissions of a new one, and replace a link by a plain file;
+// - the copy of the file to its backup fails (read): the earlier backup was
+//   already deleted, so none was left.
+TEST_P(SaveFaults, SmallestInputsOfFaultsFound) {
+    for (const char* at : {"stat:1", "stat:2", "lstat:1", "lstat:2", "read:1"}) {
         const std::string where = std::string(GetParam().name) + ", " + at + " fails";
         std::string context = where;
         run(at, EIO, [&](const Report& r) { context = check_first(r, where); },

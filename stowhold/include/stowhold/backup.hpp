@@ -19,7 +19,8 @@ std::filesystem::path backup_path(const std::filesystem::path& file, unsigned n)
 void ensure_backup_dir(const std::filesystem::path& file);
 
 // Before a save: shifts backups n-1 to n for n = keep..2 and copies the file
-// to backup 1. Best effort: nothing is reported and nothing here stops a save.
+// to backup 1, replacing it only once the copy is whole. Best effort: nothing
+// is reported and nothing here stops a save.
 void rotate_backups(const std::filesystem::path& file, unsigned keep);
 
 } // namespace stowhold
