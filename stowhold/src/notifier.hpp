@@ -25,6 +25,14 @@ public:
     // registration, or no value when the folder cannot be watched.
     std::optional<std::uint64_t> watch(const std::filesystem::path& dir, std::string name, Flag flag);
     void unwatch(std::uint64_t registration);
+    // When the folder of a registration went away, watches it again if it is
+    // back (raising the flag, since its file may have changed meanwhile).
+    // Cheap when no watch was lost.
+    void restore(std::uint64_t registration);
+
+    // For tests: while held, the notifier thread reads no events, so that
+    // they pile up in the system's queue.
+    static void hold_for_testing(bool held);
 
     ~Notifier();
     Notifier(const Notifier&) = delete;

@@ -19,6 +19,8 @@ namespace {
 // Creation, writing, a finished write and a rename onto the name. Removal and
 // renames away are not asked for.
 constexpr std::uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
+// The folder itself moved away: the watch would follow it, not its name.
+constexpr std::uint32_t kMask = kEvents | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct Current {
     std::mutex mutex;
@@ -32,6 +34,8 @@ Current& current() {
     return *c;
 }
 
+std::atomic<bool> held_for_testing{false};
+
 } // namespace
 
 struct Notifier::State {
@@ -41,7 +45,8 @@ struct Notifier::State {
     std::atomic<bool> broken{false};
 
     struct Registration {
-        int wd;
+        int wd; // -1 while the folder's watch is lost
+        std::filesystem::path dir;
         std::string name;
         Flag flag;
     };
@@ -49,6 +54,7 @@ struct Notifier::State {
     std::uint64_t next_id = 1;
     std::unordered_map<std::uint64_t, Registration> registrations;
     std::unordered_map<int, std::vector<std::uint64_t>> by_watch;
+    std::atomic<std::size_t> lost{0}; // registrations whose watch is lost
 
     ~State() {
         if (inotify >= 0) ::close(inotify);
@@ -75,10 +81,18 @@ struct Notifier::State {
             }
             auto watchers = by_watch.find(event.wd);
             if (watchers == by_watch.end()) continue;
-            if (event.mask & IN_IGNORED) {
-                // The folder went away (deleted or unmounted): nothing more
-                // will be reported for it, so let each poll look for itself.
-                for (auto id : watchers->second) registrations.at(id).flag->store(true);
+            if (event.mask & (IN_IGNORED | IN_MOVE_SELF)) {
+                // The folder went away (deleted, moved or unmounted): nothing
+                // more will be reported for its name, so let each poll look
+                // for itself, and watch the name again once it is back.
+                if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(inotify, event.wd);
+                for (auto id : watchers->second) {
+                    auto& r = registrations.at(id);
+                    r.wd = -1;
+                    r.flag->store(true);
+                    ++lost;
+                }
+                by_watch.erase(watchers);
                 continue;
             }
             if (!(event.mask & kEvents) || event.len == 0) continue;
@@ -101,6 +115,10 @@ struct Notifier::State {
             if (fds[1].revents != 0) return;
             if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;
             if (!(fds[0].revents & POLLIN)) continue;
+            while (held_for_testing.load()) {
+                pollfd wake_fd{wake, POLLIN, 0};
+                if (::poll(&wake_fd, 1, 1) > 0) return;
+            }
             const ssize_t n = ::read(inotify, buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
@@ -143,15 +161,33 @@ std::shared_ptr<Notifier> Notifier::shared() {
     return made;
 }
 
+void Notifier::hold_for_testing(bool held) { held_for_testing.store(held); }
+
 std::optional<std::uint64_t> Notifier::watch(const std::filesystem::path& dir, std::string name, Flag flag) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    const int wd = ::inotify_add_watch(s.inotify, dir.c_str(), kEvents | IN_ONLYDIR);
+    const int wd = ::inotify_add_watch(s.inotify, dir.c_str(), kMask);
     if (wd < 0) return std::nullopt;
     const std::uint64_t id = s.next_id++;
-    s.registrations.emplace(id, State::Registration{wd, std::move(name), std::move(flag)});
+    s.registrations.emplace(id, State::Registration{wd, dir, std::move(name), std::move(flag)});
     s.by_watch[wd].push_back(id);
     return id;
+}
+
+void Notifier::restore(std::uint64_t registration) {
+    State& s = *state_;
+    if (s.lost.load() == 0) return;
+    std::lock_guard lock(s.mutex);
+    auto found = s.registrations.find(registration);
+    if (found == s.registrations.end() || found->second.wd >= 0) return;
+    auto& r = found->second;
+    const int wd = ::inotify_add_watch(s.inotify, r.dir.c_str(), kMask);
+    if (wd < 0) return;
+    r.wd = wd;
+    s.by_watch[wd].push_back(registration);
+    --s.lost;
+    // The file may have been written while nobody watched.
+    r.flag->store(true);
 }
 
 void Notifier::unwatch(std::uint64_t registration) {
@@ -161,6 +197,10 @@ void Notifier::unwatch(std::uint64_t registration) {
     if (found == s.registrations.end()) return;
     const int wd = found->second.wd;
     s.registrations.erase(found);
+    if (wd < 0) {
+        --s.lost;
+        return;
+    }
     auto& ids = s.by_watch[wd];
     std::erase(ids, registration);
     if (ids.empty()) {

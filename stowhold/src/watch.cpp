@@ -78,7 +78,11 @@ void Watcher::rearm() {
     if (changed_) changed_->store(true);
 }
 
-bool Watcher::take_change() { return changed_ && changed_->exchange(false); }
+bool Watcher::take_change() {
+    if (notifier_)
+        for (auto id : watches_) notifier_->restore(id);
+    return changed_ && changed_->exchange(false);
+}
 
 bool Watcher::pending() const { return changed_ && changed_->load(); }
 

@@ -33,7 +33,8 @@ public:
 
     // Raises the flag, so that the next poll examines the file again.
     void rearm();
-    // Reads and clears the flag in one step.
+    // Reads and clears the flag in one step. A folder that went away and is
+    // back is watched again first (which raises the flag).
     bool take_change();
     // Reads the flag and leaves it as it is.
     bool pending() const;
