@@ -104,24 +104,19 @@ bool TreeDrawing::has_toggle(std::size_t child_count) const {
     return settings_.always_collapsible || child_count > 0;
 }
 
-bool TreeDrawing::is_open(std::span<const std::size_t> path, bool has_toggle) const {
+bool TreeDrawing::is_open(toolkit::Id node, bool has_toggle) const {
     if (!has_toggle) return true;
-    return open_states_->GetInt(node_id(pass_.tree_id(), path), settings_.default_open ? 1 : 0) != 0;
+    return open_states_->GetInt(node, settings_.default_open ? 1 : 0) != 0;
 }
 
 void TreeDrawing::keep(NodePath path) {
     kept_.push_back(std::move(path));
 }
 
-void TreeDrawing::kept_children(const NodePath& parent, std::vector<std::size_t>& out) const {
-    for (const NodePath& path : kept_)
-        if (path.size() > parent.size() && contains(parent, path)) out.push_back(path[parent.size()]);
-}
-
-ListLayout& TreeDrawing::list_layout(const NodePath& parent, std::size_t count) {
-    const toolkit::Id key = layout_key(node_id(pass_.tree_id(), parent));
-    ListLayout& layout = toolkit::memory().get_or_insert<ListLayout>(key);
+ListLayout& TreeDrawing::list_layout(toolkit::Id owner, std::size_t count) {
+    ListLayout& layout = toolkit::memory().get_or_insert<ListLayout>(layout_key(owner));
     layout.heights.resize(count, 0.0f);
+    layout.heads.resize(count, 0.0f);
     return layout;
 }
 
@@ -138,8 +133,8 @@ void TreeDrawing::skip(float height) {
     ImGui::ItemSize(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));
 }
 
-void TreeDrawing::gap(const NodePath& parent, std::size_t index) {
-    gap_ui(settings_, pass_, parent, index, pointer_over_region_);
+void TreeDrawing::gap(const NodePath& parent, toolkit::Id owner, std::size_t index) {
+    gap_ui(settings_, pass_, parent, owner, index, pointer_over_region_);
 }
 
 bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
@@ -183,15 +178,13 @@ void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovere
     splitter_.SetCurrentChannel(draw_list_, 1);
 }
 
-NodeToken TreeDrawing::begin_node(const NodePath& path, const NodeView& node, Callback prefix,
+NodeToken TreeDrawing::begin_node(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
                                   Callback extra, Callback body) {
-    const toolkit::Id tree = pass_.tree_id();
-    const toolkit::Id id = node_id(tree, path);
     const Color32 color = depth_color(settings_, path.size() - 1);
     Selection* selection = pass_.selection();
     const bool selected = selection && selection->is_selected(path);
     const bool toggle = has_toggle(node.child_count);
-    bool open = is_open(path, toggle);
+    bool open = is_open(id, toggle);
     const std::size_t row =
         pass_.add_row(Row{path.size() - 1, path.back(), node.child_count, open, node.accepts_children});
     const bool active_before = active_alive();
@@ -225,7 +218,7 @@ NodeToken TreeDrawing::begin_node(const NodePath& path, const NodeView& node, Ca
     draw_background(rect, selected, hovered, color);
     if (selected && selection->reveal) {
         selection->reveal = false;
-        ImGui::ScrollToRect(window_, rect);
+        scroll_into_view(rect.Min.y, rect.Max.y);
         toolkit::request_repaint();
     }
 
@@ -244,6 +237,14 @@ NodeToken TreeDrawing::begin_node(const NodePath& path, const NodeView& node, Ca
     }
     if (!active_before && active_alive() && !active_holder_) active_holder_ = path;
     return token;
+}
+
+NodeToken TreeDrawing::pass_over_node(const NodePath& path, toolkit::Id id, const NodeView& node, float head) {
+    pass_.add_row(Row{path.size() - 1, path.back(), node.child_count, true, node.accepts_children});
+    skip(head);
+    ImGui::Indent(settings_.indent);
+    ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
+    return NodeToken{id, true, true, node.child_count, true};
 }
 
 void TreeDrawing::end_node(const NodeToken& token) {

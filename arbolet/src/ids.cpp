@@ -1,13 +1,37 @@
 #include "arbolet/ids.hpp"
 
+#include <cstdint>
+
 namespace arbolet {
 
+// The salt and the indices in order, then the path's length, so that a
+// child's id continues from its parent's state.
+NodeIds NodeIds::of(toolkit::Id tree) {
+    return NodeIds(toolkit::derive_id(tree, "arbolet-node"), 0);
+}
+
+NodeIds NodeIds::child(std::size_t index) const {
+    const std::uint64_t wide = index;
+    return NodeIds(ImHashData(&wide, sizeof wide, state_), length_ + 1);
+}
+
+toolkit::Id NodeIds::id() const {
+    const std::uint64_t length = length_;
+    return ImHashData(&length, sizeof length, state_);
+}
+
 toolkit::Id node_id(toolkit::Id tree, std::span<const std::size_t> path) {
-    return toolkit::derive_id(tree, "arbolet-node", path);
+    NodeIds ids = NodeIds::of(tree);
+    for (std::size_t index : path) ids = ids.child(index);
+    return ids.id();
 }
 
 toolkit::Id rename_id(toolkit::Id tree, std::span<const std::size_t> path) {
-    return toolkit::derive_id(node_id(tree, path), "arbolet::rename");
+    return rename_id(node_id(tree, path));
+}
+
+toolkit::Id rename_id(toolkit::Id node) {
+    return toolkit::derive_id(node, "arbolet::rename");
 }
 
 toolkit::Id row_key(toolkit::Id node) { return toolkit::derive_id(node, "arbolet::row"); }

@@ -81,6 +81,13 @@ std::size_t step_target(Step step, std::size_t i, std::size_t n, std::size_t pag
     return i;
 }
 
+// A text field held the keyboard when this frame's keys came in; it may have
+// let go of it on one of them (Enter, Escape), which is then not the tree's.
+bool field_had_keyboard() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveIdPreviousFrame != 0 && g.ActiveIdPreviousFrame == g.InputTextState.ID;
+}
+
 NodePath with_last(NodePath path, std::size_t last) {
     path.back() = last;
     return path;
@@ -114,6 +121,7 @@ void navigate(const Hierarchy& settings, Pass& pass) {
     std::optional<Action> action;
     bool rename_case = false;
     if (!focus) {
+        if (field_had_keyboard()) return;
         if (pass.clear_on_escape()) return;
         action = Action::pressed();
         if (!action) return;

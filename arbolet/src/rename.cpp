@@ -19,9 +19,13 @@
 namespace arbolet {
 
 bool renaming(toolkit::Id tree, const NodePath& path) {
+    return renaming(node_id(tree, path));
+}
+
+bool renaming(toolkit::Id node) {
     toolkit::Memory& memory = toolkit::memory();
-    const toolkit::Id rename = rename_id(tree, path);
-    return memory.contains<std::string>(rename_buffer_key(node_id(tree, path))) ||
+    const toolkit::Id rename = rename_id(node);
+    return memory.contains<std::string>(rename_buffer_key(node)) ||
            memory.contains<RenameRequest>(rename_request_key(rename)) || toolkit::has_keyboard_focus(rename);
 }
 
@@ -47,18 +51,30 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
     toolkit::Memory& memory = toolkit::memory();
     toolkit::FrameInput& input = toolkit::input();
     ImGuiContext& g = *GImGui;
-    const toolkit::Id field = rename_id(pass.tree_id(), path);
+    const toolkit::Id field = rename_id(node);
     const toolkit::Id buffer_key = rename_buffer_key(node);
 
-    const bool requested = memory.remove<RenameRequest>(rename_request_key(field)).has_value();
-    const bool escape = input.key_pressed(toolkit::Key::Escape);
     const std::string* buffer = memory.get<std::string>(buffer_key);
     std::string text = buffer ? *buffer : std::string(name);
-
     ImFont* font = name_font();
     if (font == nullptr) font = ImGui::GetFont();
     const float text_width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.c_str()).x;
     const float width = std::clamp(text_width + 24.0f, 60.0f, 200.0f);
+
+    // A field out of view cannot take the keyboard: bring it into view first
+    // and honour the request when it is there.
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float height = ImGui::GetFrameHeight();
+    const bool pending = memory.contains<RenameRequest>(rename_request_key(field));
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    if (pending && (pos.y + height <= clip.Min.y || pos.y >= clip.Max.y)) {
+        scroll_into_view(pos.y, pos.y + height);
+        ImGui::ItemSize(ImVec2(width, height), ImGui::GetStyle().FramePadding.y);
+        return;
+    }
+
+    const bool requested = memory.remove<RenameRequest>(rename_request_key(field)).has_value();
+    const bool escape = input.key_pressed(toolkit::Key::Escape);
 
     {
         toolkit::FontScope font_scope(font);
@@ -89,16 +105,10 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
     }
 
     if (!requested && !toolkit::has_keyboard_focus(field)) {
-        if (!escape) {
+        if (!escape)
             pass.changes.push_back(change::Rename{path, text});
-            // The Enter that confirmed the name is not also an Enter for
-            // the tree (which would activate the node).
-            input.consume_keys([](const toolkit::KeyPress& press) {
-                return press.key == toolkit::Key::Enter || press.key == toolkit::Key::KeypadEnter;
-            });
-        } else {
+        else
             pass.rename_cancelled = true;
-        }
         memory.remove<std::string>(buffer_key);
         return;
     }
@@ -106,7 +116,7 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
         *stored = std::move(text);
     else
         memory.insert(buffer_key, std::move(text));
-    if (requested) ImGui::ScrollToRect(ImGui::GetCurrentWindow(), field_rect);
+    if (requested) scroll_into_view(field_rect.Min.y, field_rect.Max.y);
 }
 
 } // namespace arbolet

@@ -171,6 +171,12 @@ void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path
         pass.select(path);
 }
 
+void scroll_into_view(float top, float bottom) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float left = window->ClipRect.Min.x;
+    ImGui::ScrollToRect(window, ImRect(left, top, left, bottom));
+}
+
 void set_drag_payload(toolkit::Id tree, const NodePath& path) {
     std::vector<std::uint64_t> data(2 + path.size());
     data[0] = tree;
@@ -217,7 +223,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
         row.prefix();
     });
     row_part([&] {
-        if (renaming(pass.tree_id(), row.path))
+        if (renaming(row.node))
             rename_field_ui(settings, pass, row.path, row.name, row.node, row.color);
         else
             name_ui(settings, pass, row);
@@ -279,8 +285,8 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     }
 }
 
-void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, std::size_t index,
-            bool pointer_over_region) {
+void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolkit::Id owner,
+            std::size_t index, bool pointer_over_region) {
     if (settings.editing == Editing::ReadOnly) return;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 pos = window->DC.CursorPos;
@@ -291,8 +297,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, std::
     if (!dragging && !settings.insert_gaps) return;
     const float reach = dragging ? 5.0f : 2.0f;
     const ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
-    const toolkit::Id id =
-        toolkit::derive_id(toolkit::derive_id(pass.tree_id(), "arbolet::gap", parent), index);
+    const toolkit::Id id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
     const Color32 gap_color = depth_color(settings, parent.size());
     ImDrawList* draw_list = window->DrawList;
     const float centre = gap.GetCenter().y;

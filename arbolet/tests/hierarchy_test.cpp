@@ -117,7 +117,6 @@ TEST(Rows, DefaultClosedShowsOnlyRoots) {
 
 TEST(Rows, EmptyNameShowsUnnamed) {
     TreeFixture t({leaf("")});
-    std::string shown;
     t.harness.frames(2);
     // The label takes the width of "unnamed" even though the name is empty.
     t.harness.double_click({t.name({0}).x + 30.0f, t.name({0}).y});

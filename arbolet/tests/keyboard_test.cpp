@@ -8,6 +8,8 @@
 
 #include "toolkit/text_edit.hpp"
 
+#include <imgui_stdlib.h>
+
 #include <gtest/gtest.h>
 
 namespace arbolet_test {
@@ -240,6 +242,27 @@ TEST_F(Keys, EscapeInTheRenameFieldKeepsTheSelection) {
     EXPECT_TRUE(t.take().empty());
     t.harness.key(Key::Escape);
     EXPECT_FALSE(t.selection.primary());
+}
+
+TEST_F(Keys, KeysThatEndATextEditInABodyAreNotTheTrees) {
+    std::string value = "v";
+    t.body = [&](const Item&, const NodePath& path) {
+        if (path == NodePath{1}) {
+            ImGui::InputText("##value", &value);
+            toolkit::mark("field");
+        }
+    };
+    select({0});
+    t.harness.frame();
+    t.harness.click(t.harness.center("field"));
+    t.selection.clear();
+    t.harness.type("w");
+    t.harness.key(Key::Enter);
+    EXPECT_FALSE(toolkit::wants_keyboard_input());
+    EXPECT_TRUE(t.selection.empty()) << "the Enter ended the edit and did nothing else";
+    EXPECT_FALSE(t.selection.activated);
+    t.harness.key(Key::Enter);
+    EXPECT_EQ(primary(), NodePath{0});
 }
 
 TEST_F(Keys, EscapeClearsInTwoSteps) {

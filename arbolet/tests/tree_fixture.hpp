@@ -99,8 +99,12 @@ public:
     // Drawn after the tree in the same frame (e.g. a second tree).
     std::function<void()> after;
     std::map<NodePath, int> body_calls;
+    bool count_bodies = true;
     std::vector<Change> changes;
+    // The region's scroll position, its limit and its visible rectangle.
     float scroll_y = 0.0f;
+    float scroll_max_y = 0.0f;
+    ImRect clip;
     std::optional<float> set_scroll;
 
 private:
@@ -174,7 +178,7 @@ public:
 private:
     void draw() {
         auto body_ui = [this](const Item& item, const NodePath& path) {
-            ++body_calls[path];
+            if (count_bodies) ++body_calls[path];
             if (body) body(item, path);
         };
         arbolet::Hierarchy frame_settings = settings;
@@ -188,6 +192,8 @@ private:
             auto c = frame_settings.show(roots, body_ui);
             changes.insert(changes.end(), c.begin(), c.end());
             scroll_y = ImGui::GetScrollY();
+            scroll_max_y = ImGui::GetScrollMaxY();
+            clip = ImGui::GetCurrentWindow()->ClipRect;
             ImGui::EndChild();
         } else {
             auto c = frame_settings.show(roots, body_ui);

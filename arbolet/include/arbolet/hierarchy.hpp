@@ -109,6 +109,9 @@ struct NodeView {
 // Zero where the sibling has not been drawn yet.
 struct ListLayout {
     std::vector<float> heights;
+    // For siblings whose children were shown: the height up to where the
+    // children begin (gap, header row and body).
+    std::vector<float> heads;
 };
 
 // A node whose header (and body) are drawn; its children may follow.
@@ -135,28 +138,34 @@ public:
     const Hierarchy& settings() const { return settings_; }
 
     bool has_toggle(std::size_t child_count) const;
-    bool is_open(std::span<const std::size_t> path, bool has_toggle) const;
+    // Ids of the root list's parent (the empty path), to walk down from.
+    NodeIds root_ids() const { return NodeIds::of(pass_.tree_id()); }
+    bool is_open(toolkit::Id node, bool has_toggle) const;
 
-    // A node that must be drawn in this pass, wherever it lies.
+    // Nodes that must be drawn in this pass, wherever they lie.
     void keep(NodePath path);
-    // The children of `parent` on the way to a kept node.
-    void kept_children(const NodePath& parent, std::vector<std::size_t>& out) const;
+    const std::vector<NodePath>& kept() const { return kept_; }
 
-    // Stored heights of the child list of `parent`, sized to `count`.
-    ListLayout& list_layout(const NodePath& parent, std::size_t count);
+    // Stored heights of the child list of the node `owner` (node_id of the
+    // empty path for the roots), sized to `count`.
+    ListLayout& list_layout(toolkit::Id owner, std::size_t count);
     float cursor_y() const;
     // A block of `height` starting at `top` lies entirely outside the clip
     // rectangle.
     bool outside_view(float top, float height) const;
+    bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
     // Steps over `height` without drawing.
     void skip(float height);
 
-    void gap(const NodePath& parent, std::size_t index);
+    void gap(const NodePath& parent, toolkit::Id owner, std::size_t index);
     // Draws the node's header row and, when it is shown, its body. When the
     // token says so, the node's child list follows; end_node closes the node.
-    NodeToken begin_node(const NodePath& path, const NodeView& node, Callback prefix, Callback extra,
-                         Callback body);
+    NodeToken begin_node(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
+                         Callback extra, Callback body);
     void end_node(const NodeToken& token);
+    // Steps over the header row and body of an open node scrolled above the
+    // view (`head` tall), so that only its children are walked.
+    NodeToken pass_over_node(const NodePath& path, toolkit::Id id, const NodeView& node, float head);
 
     // End of the pass: selection rules, keys, disarming. Returns the changes.
     std::vector<Change> finish();
@@ -182,38 +191,34 @@ private:
     std::optional<NodePath> active_holder_;
 };
 
-// Appends the visible rows of siblings [begin, end) of `list`, whose parent is
-// `path`, with everything shown inside them.
+// Appends the visible rows of siblings [begin, end) of `list`, whose parent
+// has the ids `parent`, with everything shown inside them.
 template <TreeNode N>
-void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodePath path,
+void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodeIds parent, std::size_t depth,
                std::size_t begin, std::size_t end, std::vector<Row>& out) {
     using Traits = NodeTraits<N>;
     struct Level {
         const std::vector<N>* list;
+        NodeIds parent;
         std::size_t next;
         std::size_t end;
     };
-    std::vector<Level> levels{{&list, begin, end}};
+    std::vector<Level> levels{{&list, parent, begin, end}};
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next >= level.end) {
             levels.pop_back();
-            if (!levels.empty()) path.pop_back();
             continue;
         }
         const std::size_t i = level.next++;
         const N& node = (*level.list)[i];
         const std::vector<N>& children = Traits::children(node);
-        path.push_back(i);
+        const NodeIds ids = level.parent.child(i);
         const bool toggle = drawing.has_toggle(children.size());
-        const bool open = drawing.is_open(path, toggle);
-        out.push_back(Row{path.size() - 1, i, children.size(), open,
+        const bool open = drawing.is_open(ids.id(), toggle);
+        out.push_back(Row{depth + levels.size() - 1, i, children.size(), open,
                           static_cast<bool>(Traits::accepts_children(node))});
-        if (toggle && open && !children.empty()) {
-            levels.push_back({&children, 0, children.size()});
-            continue;
-        }
-        path.pop_back();
+        if (toggle && open && !children.empty()) levels.push_back({&children, ids, 0, children.size()});
     }
 }
 
@@ -226,6 +231,7 @@ std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vec
     std::sort(paths.begin(), paths.end()); // drawing order: a parent before its children
     for (const NodePath& path : paths) {
         const std::vector<N>* list = &roots;
+        NodeIds ids = drawing.root_ids();
         bool visible = !path.empty();
         for (std::size_t k = 0; visible && k < path.size(); ++k) {
             if (path[k] >= list->size()) {
@@ -234,8 +240,8 @@ std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vec
             }
             if (k + 1 == path.size()) break;
             const std::vector<N>& children = Traits::children((*list)[path[k]]);
-            const std::span<const std::size_t> above(path.data(), k + 1);
-            visible = drawing.is_open(above, drawing.has_toggle(children.size()));
+            ids = ids.child(path[k]);
+            visible = drawing.is_open(ids.id(), drawing.has_toggle(children.size()));
             list = &children;
         }
         if (visible) return path;
@@ -250,25 +256,35 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
     using Traits = NodeTraits<N>;
     struct Level {
         const std::vector<N>* list;
+        NodeIds ids; // of the list's parent
+        toolkit::Id owner_id;
         ListLayout* layout;
-        std::vector<std::size_t> kept;
+        // Kept nodes inside this list, deeper than its parent.
+        std::vector<const NodePath*> kept;
         std::size_t next = 0;
         float top = 0.0f;  // where the sibling being drawn began
         NodeToken owner{}; // the node whose children these are
     };
     NodePath path;
     std::vector<Level> levels;
-    auto enter = [&](const std::vector<N>& list, const NodeToken& owner) {
-        Level level{&list, &drawing.list_layout(path, list.size()), {}, 0, 0.0f, owner};
-        drawing.kept_children(path, level.kept);
-        levels.push_back(std::move(level));
+    auto enter = [&](const std::vector<N>& list, NodeIds ids, std::vector<const NodePath*> kept,
+                     const NodeToken& owner) {
+        const toolkit::Id owner_id = ids.id();
+        levels.push_back(Level{&list, ids, owner_id, &drawing.list_layout(owner_id, list.size()), std::move(kept),
+                               0, 0.0f, owner});
     };
-    enter(roots, NodeToken{});
+    {
+        std::vector<const NodePath*> kept;
+        for (const NodePath& k : drawing.kept())
+            if (!k.empty()) kept.push_back(&k);
+        enter(roots, drawing.root_ids(), std::move(kept), NodeToken{});
+    }
 
     while (!levels.empty()) {
         Level& level = levels.back();
         const std::vector<N>& list = *level.list;
         const std::size_t count = list.size();
+        const std::size_t depth = path.size();
 
         if (level.next < count) {
             // Step over the run of siblings that lie outside the view.
@@ -276,8 +292,11 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
             const float top = drawing.cursor_y();
             float run = 0.0f;
             std::size_t end = level.next;
-            while (end < count && heights[end] > 0.0f &&
-                   std::find(level.kept.begin(), level.kept.end(), end) == level.kept.end() &&
+            auto is_kept = [&](std::size_t i) {
+                return std::any_of(level.kept.begin(), level.kept.end(),
+                                   [&](const NodePath* k) { return (*k)[depth] == i; });
+            };
+            while (end < count && heights[end] > 0.0f && !is_kept(end) &&
                    drawing.outside_view(top + run, heights[end])) {
                 run += heights[end];
                 ++end;
@@ -285,8 +304,8 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
             if (end > level.next) {
                 drawing.skip(run);
                 drawing.pass().defer_rows(
-                    [&drawing, &list, parent = path, begin = level.next, end](std::vector<Row>& out) {
-                        list_rows(drawing, list, parent, begin, end, out);
+                    [&drawing, &list, ids = level.ids, depth, begin = level.next, end](std::vector<Row>& out) {
+                        list_rows(drawing, list, ids, depth, begin, end, out);
                     });
                 level.next = end;
                 continue;
@@ -294,20 +313,35 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
 
             const std::size_t i = level.next;
             level.top = top;
-            drawing.gap(path, i);
-            path.push_back(i);
             const N& node = list[i];
             const std::vector<N>& children = Traits::children(node);
-            auto call_prefix = [&] { prefix(node, std::as_const(path)); };
-            auto call_extra = [&] { extra(node, std::as_const(path)); };
-            auto call_body = [&] { body(node, std::as_const(path)); };
-            const NodeToken token = drawing.begin_node(
-                path,
-                NodeView{std::string_view(Traits::name(node)), children.size(),
-                         static_cast<bool>(Traits::accepts_children(node))},
-                call_prefix, call_extra, call_body);
+            const NodeIds ids = level.ids.child(i);
+            const NodeView view{std::string_view(Traits::name(node)), children.size(),
+                                static_cast<bool>(Traits::accepts_children(node))};
+            const bool self_kept = std::any_of(level.kept.begin(), level.kept.end(), [&](const NodePath* k) {
+                return k->size() == depth + 1 && (*k)[depth] == i;
+            });
+            const float head = level.layout->heads[i];
+            NodeToken token;
+            if (!self_kept && head > 0.0f && drawing.above_view(top + head) &&
+                drawing.has_toggle(children.size()) && drawing.is_open(ids.id(), true)) {
+                // Only the children of this node can be in view.
+                path.push_back(i);
+                token = drawing.pass_over_node(path, ids.id(), view, head);
+            } else {
+                drawing.gap(path, level.owner_id, i);
+                path.push_back(i);
+                auto call_prefix = [&] { prefix(node, std::as_const(path)); };
+                auto call_extra = [&] { extra(node, std::as_const(path)); };
+                auto call_body = [&] { body(node, std::as_const(path)); };
+                token = drawing.begin_node(path, ids.id(), view, call_prefix, call_extra, call_body);
+                if (token.children_follow) level.layout->heads[i] = drawing.cursor_y() - level.top;
+            }
             if (token.children_follow) {
-                enter(children, token); // invalidates `level`
+                std::vector<const NodePath*> kept;
+                for (const NodePath* k : level.kept)
+                    if ((*k)[depth] == i && k->size() > depth + 1) kept.push_back(k);
+                enter(children, ids, std::move(kept), token); // invalidates `level`
                 continue;
             }
             drawing.end_node(token);
@@ -318,7 +352,7 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
         }
 
         // The gap after the last child closes the list, then its node.
-        drawing.gap(path, count);
+        drawing.gap(path, level.owner_id, count);
         const NodeToken owner = level.owner;
         levels.pop_back();
         if (levels.empty()) break;

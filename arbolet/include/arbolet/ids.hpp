@@ -33,7 +33,24 @@
 namespace arbolet {
 
 toolkit::Id node_id(toolkit::Id tree, std::span<const std::size_t> path);
+
+// node_id built one index at a time, so that walking down a tree costs the
+// same at every depth: NodeIds::of(tree).child(2).child(0).id() equals
+// node_id(tree, [2, 0]).
+class NodeIds {
+public:
+    static NodeIds of(toolkit::Id tree);
+    NodeIds child(std::size_t index) const;
+    toolkit::Id id() const;
+
+private:
+    NodeIds(toolkit::Id state, std::size_t length) : state_(state), length_(length) {}
+    toolkit::Id state_;
+    std::size_t length_;
+};
 toolkit::Id rename_id(toolkit::Id tree, std::span<const std::size_t> path);
+// The same from the node's id.
+toolkit::Id rename_id(toolkit::Id node);
 
 toolkit::Id row_key(toolkit::Id node);
 toolkit::Id rename_buffer_key(toolkit::Id node);

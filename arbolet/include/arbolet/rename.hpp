@@ -19,6 +19,8 @@ namespace arbolet {
 struct Hierarchy;
 
 bool renaming(toolkit::Id tree, const NodePath& path);
+// The same for the node with the id `node`.
+bool renaming(toolkit::Id node);
 
 // Asks the node whose rename field has `rename` as its id to start renaming
 // the next time it is drawn.

@@ -69,10 +69,10 @@ Color32 depth_color(const Hierarchy& settings, std::size_t depth);
 // drop target, extra, remove button.
 void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row);
 
-// The gap before child `index` of the list at `parent` (index = the list's
-// length for the gap after the last child).
-void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, std::size_t index,
-            bool pointer_over_region);
+// The gap before child `index` of the list at `parent`, whose node id is
+// `owner` (index = the list's length for the gap after the last child).
+void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolkit::Id owner,
+            std::size_t index, bool pointer_over_region);
 
 // A 2.0 wide line across the vertical centre of `gap`, from `offset` after
 // its left edge to 2.0 before its right edge.
@@ -86,6 +86,10 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
 // Plain, Ctrl- and Shift-clicks on a row.
 void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path,
                      toolkit::Modifiers modifiers);
+
+// Scrolls the current window (and windows around it) just enough to show
+// the span from `top` to `bottom`; never sideways.
+void scroll_into_view(float top, float bottom);
 
 // The drag and drop payload: a node path and the tree it belongs to.
 void set_drag_payload(toolkit::Id tree, const NodePath& path);

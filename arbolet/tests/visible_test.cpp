@@ -1,0 +1,191 @@
+// Large and deep trees: rows out of view are stepped over, not drawn, and
+// nothing a user sees or does changes because of it.
+
+#include "tree_fixture.hpp"
+
+#include "arbolet/ids.hpp"
+#include "arbolet/rename.hpp"
+
+#include "toolkit/text_edit.hpp"
+
+#include <imgui_stdlib.h>
+
+#include <gtest/gtest.h>
+
+namespace arbolet_test {
+namespace {
+
+using toolkit::Key;
+
+// Roots with children, each node with a three-line body.
+class LargeTree : public ::testing::Test {
+protected:
+    LargeTree() : t(make(), {.region_height = 400.0f}) {
+        t.lend_selection = true;
+        t.body = [](const Item& item, const NodePath&) {
+            for (int line = 0; line < 3; ++line) ImGui::Text("%s line %d", item.name.c_str(), line);
+        };
+    }
+    static std::vector<Item> make() {
+        std::vector<Item> roots;
+        for (int i = 0; i < 30; ++i) {
+            Item root = leaf("r" + std::to_string(i));
+            for (int k = 0; k < 9; ++k) root.children.push_back(leaf(root.name + "." + std::to_string(k)));
+            roots.push_back(std::move(root));
+        }
+        return roots;
+    }
+    bool inside_view(const NodePath& path) {
+        const ImRect r = t.row(path);
+        return r.Min.y >= t.clip.Min.y && r.Max.y <= t.clip.Max.y;
+    }
+    std::size_t bodies_drawn() {
+        t.body_calls.clear();
+        t.harness.frame();
+        return t.body_calls.size();
+    }
+
+    TreeFixture t;
+};
+
+TEST_F(LargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
+    EXPECT_EQ(bodies_drawn(), 300u) << "the first frame measures everything";
+    const std::size_t in_view = bodies_drawn();
+    EXPECT_LT(in_view, 12u);
+    EXPECT_GT(in_view, 3u);
+    EXPECT_TRUE(t.drawn({0, 1}));
+
+    t.set_scroll = 5000.0f;
+    t.harness.frames(2);
+    EXPECT_LT(bodies_drawn(), 12u);
+}
+
+TEST_F(LargeTree, SteppedOverRowsKeepTheirPlaces) {
+    t.harness.frame();
+    const float content_y = t.row({17, 4}).Min.y; // scrolled to the top: content position
+    t.harness.frame();
+    const float scroll_max = t.scroll_max_y; // ImGui takes the content size from the frame before
+    ASSERT_GT(scroll_max, 0.0f);
+    t.harness.frames(3);
+    EXPECT_EQ(t.scroll_max_y, scroll_max) << "the content keeps its height";
+
+    t.set_scroll = content_y - t.clip.Min.y - 100.0f;
+    t.harness.frames(3);
+    ASSERT_GT(t.scroll_y, 0.0f);
+    EXPECT_FLOAT_EQ(t.row({17, 4}).Min.y + t.scroll_y, content_y);
+    EXPECT_EQ(t.scroll_max_y, scroll_max);
+    // Clicks land on the rows where they are shown.
+    t.harness.click(t.blank({17, 4}));
+    EXPECT_EQ(t.selection.primary(), (NodePath{17, 4}));
+}
+
+TEST_F(LargeTree, KeysReachRowsOutOfViewAndRevealThem) {
+    t.harness.frames(2);
+    t.selection.select({0});
+    t.harness.frame();
+    t.harness.key(Key::End);
+    EXPECT_EQ(t.selection.primary(), (NodePath{29, 8}));
+    t.harness.frames(3);
+    EXPECT_TRUE(inside_view({29, 8}));
+    EXPECT_GT(t.scroll_y, 0.0f);
+
+    t.harness.key(Key::Up);
+    EXPECT_EQ(t.selection.primary(), (NodePath{29, 7}));
+    t.harness.key(Key::Home);
+    t.harness.frames(3);
+    EXPECT_EQ(t.scroll_y, 0.0f);
+
+    // A selection made by the host is revealed as well.
+    t.selection.select({12, 3});
+    t.harness.frames(3);
+    EXPECT_TRUE(inside_view({12, 3}));
+    EXPECT_FALSE(t.selection.reveal);
+}
+
+TEST_F(LargeTree, RenamingARowOutOfViewBringsItIntoView) {
+    t.harness.frames(2);
+    t.selection.select({20, 0});
+    t.harness.frames(3);
+    t.set_scroll = 0.0f;
+    t.harness.frames(3);
+    ASSERT_EQ(t.scroll_y, 0.0f);
+    t.harness.key(Key::F2);
+    t.harness.frames(3);
+    EXPECT_TRUE(toolkit::has_keyboard_focus(arbolet::rename_id(t.tree(), NodePath{20, 0})));
+    EXPECT_TRUE(inside_view({20, 0}));
+    t.harness.type("renamed");
+    t.harness.key(Key::Enter);
+    EXPECT_EQ(t.take(), (std::vector<Change>{change::Rename{{20, 0}, "renamed"}}));
+}
+
+TEST_F(LargeTree, ActiveFieldInABodyScrolledAwayStaysActive) {
+    std::string value = "text";
+    t.body = [&](const Item&, const NodePath& path) {
+        if (path == NodePath{0}) {
+            ImGui::InputText("##value", &value);
+            toolkit::mark("field");
+        }
+    };
+    t.harness.frames(2);
+    t.harness.click(t.harness.center("field"));
+    ASSERT_TRUE(toolkit::wants_keyboard_input());
+    t.set_scroll = 3000.0f;
+    t.harness.frames(4);
+    ASSERT_FALSE(t.clip.Overlaps(t.row({0})));
+    EXPECT_TRUE(toolkit::wants_keyboard_input());
+    t.harness.key(Key::End);
+    t.harness.type("!");
+    EXPECT_EQ(value, "text!");
+    EXPECT_EQ(t.calls({0}) > 0, true);
+
+    // Once the field lets go, the body is stepped over like any other.
+    t.harness.key(Key::Enter);
+    t.harness.frames(2);
+    t.body_calls.clear();
+    t.harness.frame();
+    EXPECT_EQ(t.calls({0}), 0);
+}
+
+TEST_F(LargeTree, RowsThatGrowAreMeasuredAgainWhenShown) {
+    t.harness.frames(3);
+    const float before = t.scroll_max_y;
+    t.roots[0].children.push_back(leaf("new"));
+    t.harness.frames(3);
+    EXPECT_GT(t.scroll_max_y, before);
+    EXPECT_TRUE(t.drawn({0, 9}));
+}
+
+TEST(DeepTree, FiveThousandLevels) {
+    constexpr std::size_t depth = 5000;
+    Item chain = leaf("level " + std::to_string(depth - 1));
+    for (std::size_t level = depth - 1; level-- > 0;) chain = node("level " + std::to_string(level), {std::move(chain)});
+    std::vector<Item> roots;
+    roots.push_back(std::move(chain));
+    roots.push_back(leaf("after"));
+
+    TreeFixture t(std::move(roots), {.region_height = 500.0f});
+    t.lend_selection = true;
+    t.count_bodies = false;
+    t.harness.frames(3);
+    EXPECT_TRUE(t.drawn({0, 0, 0}));
+
+    const NodePath deepest(depth, 0);
+    t.selection.select(deepest);
+    t.harness.frames(3);
+    EXPECT_FALSE(t.selection.reveal) << "the deepest row was drawn";
+    t.harness.key(Key::Delete);
+    EXPECT_EQ(t.take(), (std::vector<Change>{change::Remove{deepest}}));
+    t.harness.key(Key::Left, toolkit::Modifiers::Alt());
+    NodePath grandparent(depth - 2, 0);
+    EXPECT_EQ(t.take(), (std::vector<Change>{change::Move{deepest, grandparent, 1}}));
+
+    t.harness.key(Key::Home);
+    t.harness.frames(3);
+    t.harness.click(t.gap_before({0}));
+    EXPECT_EQ(t.take(), (std::vector<Change>{change::Insert{{}, 0}}));
+    t.harness.key(Key::End);
+    EXPECT_EQ(t.selection.primary(), NodePath{1});
+}
+
+} // namespace
+} // namespace arbolet_test
