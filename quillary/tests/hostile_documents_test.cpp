@@ -1,0 +1,155 @@
+// Hostile documents opened, edited and saved through the editor's own state
+// (EditorApp and Tab, everything but the drawing): open by path, apply edit
+// commands, commit as a frame does, undo and redo, save with a backup.
+// Nothing may crash, and nothing may be lost: the saved file reads back as
+// the edited document, the backup holds the file as it was, and a file that
+// is no text opens empty and is not written over unless the user edits it.
+
+#include "hostile_documents.hpp"
+#include "quillary/document.hpp"
+#include "quillary/editor_app.hpp"
+#include "stowhold/backup.hpp"
+#include "stowhold/lifecycle.hpp"
+#include "testsupport/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+namespace fs = std::filesystem;
+using quillary::Command;
+using quillary::Document;
+using quillary::EditorApp;
+using quillary::Tab;
+
+// Large files: read in one piece, not a character at a time.
+std::string read_file(const fs::path& path) {
+    auto bytes = stowhold::read_whole_file(path);
+    return bytes ? std::move(bytes).value() : std::string();
+}
+namespace command = quillary::command;
+
+class HostileDocuments : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string old_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    fs::path file = dir / "hostile.txt";
+
+    void SetUp() override { ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
+    void TearDown() override { ::setenv("XDG_DATA_HOME", old_data.c_str(), 1); }
+
+    // One edit command as the view returns it, then the frame's commit.
+    static void apply(Tab& tab, const Command& c) {
+        tab.apply(c);
+        tab.doc.edit([](auto& d) { d.commit(); });
+    }
+
+    // Saves as Ctrl+S does and checks that nothing was lost: the file reads
+    // back as the document, and the backup holds what the file held before.
+    void save_and_check(EditorApp& app, const std::string& before) {
+        Tab& tab = app.tabs.at(0);
+        app.save_tab(0);
+        EXPECT_FALSE(tab.is_modified()) << "the save failed";
+        const std::string after = read_file(file);
+        EXPECT_TRUE(after == tab.doc.document().value_text()) << "the file is not the document's text";
+        auto reread = Document::load(after);
+        ASSERT_TRUE(reread);
+        EXPECT_TRUE(*reread == tab.doc.document().value()) << "the saved file reads back differently";
+        EXPECT_TRUE(read_file(stowhold::backup_path(file, 1)) == before) << "the backup is not the old file";
+        fs::path temp = file;
+        temp += ".new";
+        EXPECT_FALSE(fs::exists(temp));
+    }
+};
+
+TEST_F(HostileDocuments, FiveThousandNestedLevels) {
+    const std::string text = hostile::nested(5000);
+    testsupport::write_file(file, text);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    ASSERT_TRUE(tab.doc.document().value_text() == text);
+
+    const arbolet::NodePath innermost(5000, 0);
+    apply(tab, command::AddEntry{innermost});
+    apply(tab, command::SetValue{innermost, 1, "deep down"});
+    apply(tab, command::RenameSection{arbolet::NodePath(2500, 0), "renamed halfway"});
+    EXPECT_TRUE(tab.is_modified());
+    ASSERT_TRUE(tab.doc.edit([](auto& d) { return d.undo(); }));
+    ASSERT_TRUE(tab.doc.edit([](auto& d) { return d.redo(); }));
+    Document copy = tab.doc.document().value();
+    ASSERT_NE(copy.section_at_mut(innermost), nullptr);
+    EXPECT_EQ(copy.section_at_mut(innermost)->entries.at(1).value, "deep down");
+
+    save_and_check(app, text);
+    // Moving the whole chain under a new top-level section deepens every level
+    // by one.
+    apply(tab, command::InsertSection{{}, 0});
+    apply(tab, command::MoveSection{{1}, {0}, 0});
+    const std::string before = read_file(file);
+    save_and_check(app, before);
+}
+
+TEST_F(HostileDocuments, HundredMegabytes) {
+    const std::string text = hostile::large(100u << 20);
+    testsupport::write_file(file, text);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    ASSERT_TRUE(tab.doc.document().value_text() == text);
+    const std::size_t middle = tab.doc.document().value().sections.size() / 2;
+    apply(tab, command::SetValue{{middle}, 3, "edited"});
+    save_and_check(app, text);
+}
+
+TEST_F(HostileDocuments, LineOfTenMegabytes) {
+    const std::string text = hostile::long_line(10u << 20);
+    testsupport::write_file(file, text);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    ASSERT_EQ(tab.doc.document().value().sections.size(), 1u);
+    const std::string value = tab.doc.document().value().sections[0].entries.at(0).value;
+    EXPECT_EQ(value.size(), 10u << 20);
+    apply(tab, command::SetValue{{0}, 0, value + " and more"});
+    save_and_check(app, text);
+}
+
+TEST_F(HostileDocuments, MillionOneCharacterEntries) {
+    const std::string text = hostile::tiny_entries(1000000);
+    testsupport::write_file(file, text);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    ASSERT_EQ(tab.doc.document().value().entries.size(), 1000000u);
+    apply(tab, command::RemoveEntry{{}, 500000});
+    apply(tab, command::AddEntry{{}});
+    apply(tab, command::SetKey{{}, 0, "first"});
+    save_and_check(app, text);
+}
+
+// No UTF-8 text: the tab opens empty under the file's name; saving without
+// an edit leaves the file alone, and after an edit the backup keeps it.
+TEST_F(HostileDocuments, FileThatIsNoText) {
+    const std::string bytes = hostile::not_text(1u << 20);
+    testsupport::write_file(file, bytes);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    EXPECT_TRUE(tab.doc.document().value() == Document{});
+    app.save_tab(0);
+    EXPECT_TRUE(read_file(file) == bytes) << "an unedited save wrote over the file";
+
+    apply(tab, command::AddEntry{{}});
+    save_and_check(app, bytes);
+}
+
+// NUL bytes are valid UTF-8: such a file opens as text and keeps them.
+TEST_F(HostileDocuments, TextWithNulBytes) {
+    const std::string text("key a\0b\n# sec\0tion\n\n\0 x\n", 24);
+    testsupport::write_file(file, text);
+    EditorApp app({file});
+    Tab& tab = app.tabs.at(0);
+    EXPECT_TRUE(tab.doc.document().value_text() == text);
+    apply(tab, command::AddEntry{{0}});
+    save_and_check(app, text);
+    EXPECT_NE(read_file(file).find(std::string("a\0b", 3)), std::string::npos);
+}
+
+} // namespace
