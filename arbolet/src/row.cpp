@@ -67,18 +67,17 @@ void drag_source(Pass& pass, const HeaderRow& row) {
 }
 
 // The area behind the row's parts that takes clicks and drags on the rest of
-// the row. Later parts drawn over it win the pointer.
-void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& last) {
+// the row, from `left` (just after the toggle) to the row's right edge. It is
+// submitted after the parts, which therefore win the pointer where they are.
+void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& last, float left) {
     const bool read_only = settings.editing == Editing::ReadOnly;
-    const ImVec2 start = ImGui::GetCurrentWindow()->DC.CursorPos;
-    const ImRect area(start.x, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
+    const ImRect area(left, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
     if (area.GetWidth() <= 0.0f || area.GetHeight() <= 0.0f) return;
     const toolkit::Id id = toolkit::derive_id(row.node, "row-drag");
     if (!ImGui::ItemAdd(area, id)) return;
     bool hovered = false;
     bool held = false;
-    const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held, ImGuiButtonFlags_AllowItemOverlap);
-    ImGui::SetItemAllowOverlap();
+    const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held);
     if (!read_only) drag_source(pass, row);
     if (pressed) {
         if (const auto modifiers = primary_click()) select_on_click(settings, pass, row.path, *modifiers);
@@ -215,8 +214,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
     const bool row_hovered = last && pointer_in(*last, row.pointer_over_region);
     const bool read_only = settings.editing == Editing::ReadOnly;
 
-    const bool dragging_other = pass.dragged && *pass.dragged != row.path;
-    if ((!read_only || pass.selection()) && !dragging_other && last) row_click_area(settings, pass, row, *last);
+    const float left = ImGui::GetCurrentWindow()->DC.CursorPos.x;
 
     row_part([&] {
         IdScope scope(toolkit::derive_id(row.node, "prefix"));
@@ -240,6 +238,8 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
         case Removal::Nothing: break;
         }
     }
+    const bool dragging_other = pass.dragged && *pass.dragged != row.path;
+    if ((!read_only || pass.selection()) && !dragging_other && last) row_click_area(settings, pass, row, *last, left);
 }
 
 void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& row_rect) {

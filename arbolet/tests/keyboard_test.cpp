@@ -391,6 +391,19 @@ TEST_F(Keys, ClicksSelectAndEmptySpaceClears) {
     EXPECT_TRUE(t.selection.empty());
 }
 
+TEST_F(Keys, APressInTheFrameThePointerJumpsCounts) {
+    t.harness.move_to(t.blank({0}));
+    // The pointer lands on another row and presses in the same frame.
+    t.harness.context().queue().pointer_move(t.blank({2, 1}));
+    t.harness.press();
+    t.harness.release();
+    EXPECT_EQ(primary(), (NodePath{2, 1}));
+    t.harness.context().queue().pointer_move(t.name({1}));
+    t.harness.press();
+    t.harness.release();
+    EXPECT_EQ(primary(), NodePath{1});
+}
+
 TEST_F(Keys, CtrlAndShiftClicksWithMultiSelect) {
     t.settings.multi_select = true;
     t.harness.click(t.blank({0}));
