@@ -1,23 +1,20 @@
-// Placeholder until the editor window lands: reads each file given and prints
-// it back in canonical form.
-#include "quillary/document.hpp"
+// Every argument is a file to open, one tab each; none is an option.
+#include "quillary/app.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <filesystem>
+#include <vector>
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto doc = quillary::Document::load(bytes);
-        if (!doc) {
-            std::fprintf(stderr, "%s: not UTF-8 (byte %zu)\n", argv[i], doc.error().position);
-            continue;
-        }
-        const std::string text = doc->store();
-        std::fwrite(text.data(), 1, text.size(), stdout);
+    std::vector<std::filesystem::path> paths;
+    for (int i = 1; i < argc; ++i) paths.emplace_back(argv[i]);
+
+    auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
+        return quillary::make_app(creation, paths);
+    });
+    if (error) {
+        std::fprintf(stderr, "%s\n", error->text.c_str());
+        return 1;
     }
     return 0;
 }

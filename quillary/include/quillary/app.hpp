@@ -1,0 +1,37 @@
+#pragma once
+// The object the window shell drives: runs the editor frame, keeps the window
+// title in step with it, and stands between a close request and unsaved edits.
+
+#include "quillary/editor_app.hpp"
+
+#include "toolkit/app.hpp"
+#include "toolkit/shell.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillary {
+
+inline constexpr const char* app_name = "quillary";
+
+class App : public toolkit::App {
+public:
+    explicit App(EditorApp editor) : editor(std::move(editor)) {}
+    void ui(toolkit::Frame& frame) override;
+
+    EditorApp editor;
+    std::string last_title; // the title last sent; empty, so the first frame sends one
+    bool close_allowed = false;
+};
+
+// Dresses the context in the accent theme.
+void configure_style(toolkit::Context& context);
+
+// What the shell calls once to make the application: picture loaders, the
+// theme, and the editor with a tab per path.
+std::unique_ptr<toolkit::App> make_app(toolkit::CreationContext& creation,
+                                       const std::vector<std::filesystem::path>& paths);
+
+} // namespace quillary

@@ -1,0 +1,33 @@
+#pragma once
+// The editor frame: drawn once per frame into the current area, it reads the
+// shortcuts, shows the menu bar with the save indicator, the tab strip, the
+// notices about outside changes, the active tab's document view and the
+// unsaved-changes confirmation, and carries out what the user asked for.
+
+#include "quillary/editor_app.hpp"
+
+#include <optional>
+
+namespace quillary {
+
+// What the user asked for through the menu, a shortcut or the save
+// indicator; at most one per frame.
+enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit };
+
+// The answer to the disk-conflict notice.
+enum class ConflictChoice { ReloadFromDisk, Overwrite, Merge };
+
+void editor_ui(EditorApp& app);
+
+// The menu bar: the "Document" menu and the save indicator for `modified`.
+std::optional<MenuAction> menu_ui(bool modified);
+std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable);
+// The notice that another tab published a newer text; acts on the tab.
+void changed_elsewhere_ui(Tab& tab);
+// The unsaved-changes confirmation while `app.pending` is set.
+void confirm_close_ui(EditorApp& app);
+
+// The save dialog of the toolkit's context, for EditorApp.
+SaveDialog toolkit_save_dialog();
+
+} // namespace quillary

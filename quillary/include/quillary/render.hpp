@@ -1,0 +1,42 @@
+#pragma once
+// The document view: one tab's editing surface. Lays out the document's own
+// entries, then the tree of sections with each section's entries in its body,
+// and returns what the user asked for in this frame as commands. It never
+// changes the document; the caller applies the commands after it returns.
+
+#include "quillary/command.hpp"
+#include "quillary/document.hpp"
+#include "quillary/schema.hpp"
+
+#include "arbolet/change.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace quillary {
+
+// What every row of the view needs besides its entry.
+struct ViewContext {
+    const Schema& schema;
+    // The folder of the tab's file; none for an untitled tab.
+    const std::optional<std::filesystem::path>& base_directory;
+};
+
+// Draws the view into the current area, filling it, and returns this frame's
+// commands: the document's own rows first, then the sections' rows in drawing
+// order, then the tree's structural changes.
+std::vector<Command> document_ui(const Document& document, const Schema& schema,
+                                 const std::optional<std::filesystem::path>& base_directory);
+
+// The rows of one entry list and its "+ entry" button; appends commands.
+void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
+                const ViewContext& context, std::vector<Command>& commands);
+
+// A row action: dimmed label, small form, framed only while hovered, pressed
+// or focused. Returns whether it was clicked.
+bool small_action_button(const char* label);
+
+Command command_for(const arbolet::Change& change);
+
+} // namespace quillary

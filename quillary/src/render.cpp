@@ -1,0 +1,122 @@
+#include "quillary/render.hpp"
+
+#include "quillary/value.hpp"
+
+#include "arbolet/hierarchy.hpp"
+#include "toolkit/id.hpp"
+#include "toolkit/scopes.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <type_traits>
+
+namespace quillary {
+
+namespace {
+
+constexpr float key_width = 140.0f;
+
+// Depth colours of the section rows, in turn by depth.
+const std::vector<arbolet::Color32>& depth_colors() {
+    using arbolet::Color32;
+    static const std::vector<Color32> colors = {
+        Color32::rgb(108, 182, 255), Color32::rgb(141, 219, 140), Color32::rgb(240, 183, 47),
+        Color32::rgb(210, 168, 255), Color32::rgb(118, 227, 234),
+    };
+    return colors;
+}
+
+} // namespace
+
+bool small_action_button(const char* label) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    toolkit::StyleColors colors(ImGuiCol_Text, style.Colors[ImGuiCol_TextDisabled]);
+    // No frame at rest; the hovered and pressed colours still show one.
+    colors.push(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+    colors.push(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    return ImGui::SmallButton(label);
+}
+
+void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
+                const ViewContext& context, std::vector<Command>& commands) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        // A row's widgets belong to its position in the list.
+        toolkit::IdScope row(static_cast<int>(i));
+
+        if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
+
+        ImGui::SameLine();
+        std::string key = entry.key;
+        {
+            toolkit::StyleColors weak(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+            ImGui::SetNextItemWidth(key_width);
+            if (ImGui::InputTextWithHint("##key", "key", &key))
+                commands.push_back(command::SetKey{path, i, std::move(key)});
+        }
+
+        ImGui::SameLine();
+        // The type follows the key as stored, not as typed in this frame.
+        std::string value = entry.value;
+        if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
+            commands.push_back(command::SetValue{path, i, std::move(value)});
+    }
+    if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});
+}
+
+std::vector<Command> document_ui(const Document& document, const Schema& schema,
+                                 const std::optional<std::filesystem::path>& base_directory) {
+    std::vector<Command> commands;
+    const toolkit::Id tree_id = toolkit::derive_id(toolkit::current_id(), "sections");
+
+    // A thin grey border on fields and framed buttons at rest, in both themes.
+    toolkit::StyleColors border(ImGuiCol_Border, ImVec4(60 / 255.0f, 60 / 255.0f, 60 / 255.0f, 1.0f));
+    toolkit::StyleVars frame(ImGuiStyleVar_FrameBorderSize, 1.0f);
+
+    toolkit::Child scroll(ImGui::GetID("document"), ImVec2(0, 0), ImGuiWindowFlags_None);
+    if (!scroll) return commands;
+    toolkit::StyleVars spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1.0f));
+
+    const ViewContext context{schema, base_directory};
+    entries_ui(document.entries, {}, context, commands);
+
+    arbolet::Hierarchy tree;
+    tree.depth_colors = depth_colors();
+    tree.confirm_timeout = 1.5;
+    tree.id = tree_id;
+    tree.indent = 24.0f;
+    tree.default_open = true;
+    tree.always_collapsible = true;
+    tree.insert_gaps = true;
+    tree.renamable = true;
+    tree.multi_select = false;
+    tree.editing = arbolet::Editing::Full;
+    const auto changes = tree.show(document.sections, [&](const Section& section, const arbolet::NodePath& path) {
+        entries_ui(section.entries, path, context, commands);
+    });
+    for (const auto& change : changes) commands.push_back(command_for(change));
+    return commands;
+}
+
+Command command_for(const arbolet::Change& change) {
+    return std::visit(
+        [](const auto& c) -> Command {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, arbolet::change::Insert>)
+                return command::InsertSection{c.parent, c.index};
+            else if constexpr (std::is_same_v<C, arbolet::change::Move>)
+                return command::MoveSection{c.from, c.to, c.index};
+            else if constexpr (std::is_same_v<C, arbolet::change::Swap>)
+                return command::SwapSections{c.a, c.b};
+            else if constexpr (std::is_same_v<C, arbolet::change::Remove>)
+                return command::RemoveSection{c.path};
+            else if constexpr (std::is_same_v<C, arbolet::change::Dissolve>)
+                return command::DissolveSection{c.path};
+            else
+                return command::RenameSection{c.path, c.name};
+        },
+        change);
+}
+
+} // namespace quillary

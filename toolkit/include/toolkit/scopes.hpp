@@ -1,0 +1,95 @@
+#pragma once
+// Guards for ImGui's push/pop and begin/end pairs, so every early return
+// leaves the stacks as it found them.
+
+#include <imgui.h>
+
+#include <string_view>
+
+namespace toolkit {
+
+class StyleColors {
+public:
+    StyleColors() = default;
+    StyleColors(ImGuiCol slot, const ImVec4& color) { push(slot, color); }
+    ~StyleColors() { ImGui::PopStyleColor(count_); }
+    StyleColors(const StyleColors&) = delete;
+    StyleColors& operator=(const StyleColors&) = delete;
+
+    void push(ImGuiCol slot, const ImVec4& color) {
+        ImGui::PushStyleColor(slot, color);
+        ++count_;
+    }
+
+private:
+    int count_ = 0;
+};
+
+class StyleVars {
+public:
+    StyleVars() = default;
+    StyleVars(ImGuiStyleVar var, float value) { push(var, value); }
+    StyleVars(ImGuiStyleVar var, ImVec2 value) { push(var, value); }
+    ~StyleVars() { ImGui::PopStyleVar(count_); }
+    StyleVars(const StyleVars&) = delete;
+    StyleVars& operator=(const StyleVars&) = delete;
+
+    void push(ImGuiStyleVar var, float value) {
+        ImGui::PushStyleVar(var, value);
+        ++count_;
+    }
+    void push(ImGuiStyleVar var, ImVec2 value) {
+        ImGui::PushStyleVar(var, value);
+        ++count_;
+    }
+
+private:
+    int count_ = 0;
+};
+
+class IdScope {
+public:
+    explicit IdScope(int id) { ImGui::PushID(id); }
+    explicit IdScope(std::string_view id) { ImGui::PushID(id.data(), id.data() + id.size()); }
+    ~IdScope() { ImGui::PopID(); }
+    IdScope(const IdScope&) = delete;
+    IdScope& operator=(const IdScope&) = delete;
+};
+
+// ImGui wants End() whatever Begin() returned.
+class Window {
+public:
+    Window(const char* title, ImGuiWindowFlags flags) : open_(ImGui::Begin(title, nullptr, flags)) {}
+    ~Window() { ImGui::End(); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// ImGui wants EndChild() whatever BeginChild() returned.
+class Child {
+public:
+    Child(ImGuiID id, ImVec2 size, ImGuiWindowFlags flags)
+        : open_(ImGui::BeginChild(id, size, false, flags)) {}
+    ~Child() { ImGui::EndChild(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// A tooltip with the text as it stands (no format directives, no "##"),
+// for the item drawn last.
+inline void hover_text(std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+} // namespace toolkit
