@@ -1,6 +1,6 @@
 #include "framewick/confirm.hpp"
 
-#include "scopes.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <imgui.h>
 
@@ -48,8 +48,8 @@ void label(std::string_view text) {
 
 // Dialogs are floating windows: they take the floating-window fill, which
 // ImGui otherwise reserves for popups.
-detail::StyleColors floating_fill() {
-    return detail::StyleColors(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
+toolkit::StyleColors floating_fill() {
+    return toolkit::StyleColors(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
 }
 
 } // namespace
@@ -64,8 +64,8 @@ std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::str
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    const detail::StyleColors fill = floating_fill();
-    const detail::Window window("Unsaved changes", dialog_flags);
+    const toolkit::StyleColors fill = floating_fill();
+    const toolkit::Window window("Unsaved changes", dialog_flags);
     if (!window) return answer;
 
     label(message);
@@ -87,8 +87,8 @@ std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::s
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->GetWorkCenter().x, viewport->WorkPos.y + 40.0f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-    const detail::StyleColors fill = floating_fill();
-    const detail::Window window("File changed on disk", dialog_flags);
+    const toolkit::StyleColors fill = floating_fill();
+    const toolkit::Window window("File changed on disk", dialog_flags);
     if (!window) return answer;
 
     std::string text(name);
@@ -97,10 +97,10 @@ std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::s
     label("Choose which version to keep.");
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     if (ImGui::Button("Reload from disk (R)")) answer = ConflictAnswer::Reload;
-    detail::hover_text("Discard your unsaved edits and load the version on disk");
+    toolkit::hover_text("Discard your unsaved edits and load the version on disk");
     ImGui::SameLine();
     if (ImGui::Button("Overwrite the file (O)")) answer = ConflictAnswer::Overwrite;
-    detail::hover_text("Write your version over the change on disk");
+    toolkit::hover_text("Write your version over the change on disk");
     return answer;
 }
 

@@ -1,6 +1,6 @@
 #include "framewick/panel.hpp"
 
-#include "scopes.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <toolkit/context.hpp>
 #include <toolkit/cursor.hpp>
@@ -72,7 +72,7 @@ void DockedPanel::show(const std::function<void()>& add_contents) const {
 
     ImGui::SetCursorScreenPos(rect.Min);
     {
-        detail::Child child(id_, rect.GetSize(), ImGuiWindowFlags_None);
+        toolkit::Child child(id_, rect.GetSize(), ImGuiWindowFlags_None);
         if (child && add_contents) add_contents();
         if (fits_content) {
             const ImGuiWindow* inner = ImGui::GetCurrentWindow();

@@ -1,6 +1,6 @@
 #include "framewick/save.hpp"
 
-#include "scopes.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <imgui.h>
 
@@ -16,15 +16,15 @@ const char* indicator_hover(bool modified) {
 
 std::optional<SaveRequest> save_indicator(bool modified) {
     std::optional<SaveRequest> request;
-    const detail::IdScope scope("framewick::save_indicator");
+    const toolkit::IdScope scope("framewick::save_indicator");
     // The id stays the same when the label changes, so a press survives the
     // document becoming modified under the pointer.
     const std::string label = std::string(indicator_label(modified)) + "###save";
     if (ImGui::Button(label.c_str())) request = SaveRequest::Save;
-    detail::hover_text(indicator_hover(modified));
+    toolkit::hover_text(indicator_hover(modified));
     ImGui::SameLine();
     if (ImGui::SmallButton("\xE2\x80\xA6###save-as")) request = SaveRequest::SaveAs;
-    detail::hover_text("Save As (Ctrl+Shift+S)");
+    toolkit::hover_text("Save As (Ctrl+Shift+S)");
     return request;
 }
 

@@ -1,6 +1,6 @@
 #include "framewick/tabs.hpp"
 
-#include "scopes.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <toolkit/context.hpp>
 #include <toolkit/fonts.hpp>
@@ -105,8 +105,8 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
                 : ImGuiWindowFlags_NoScrollbar;
 
     const toolkit::Id strip_id = toolkit::derive_id(toolkit::current_id(), "framewick::file_tabs");
-    const detail::StyleVars no_padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const detail::Child strip(strip_id, ImVec2(0.0f, height), flags);
+    const toolkit::StyleVars no_padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    const toolkit::Child strip(strip_id, ImVec2(0.0f, height), flags);
     if (!strip) return result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImDrawList* draw = window->DrawList;
@@ -120,7 +120,7 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
     const float y = origin.y;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const FileTab& tab = tabs[i];
-        const detail::IdScope id(static_cast<int>(i));
+        const toolkit::IdScope id(static_cast<int>(i));
 
         // The tab: a selectable with its label drawn by hand, so a title is
         // shown as it stands ("##" in a file name is no ImGui id marker).
@@ -128,10 +128,10 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
         ImGui::SetCursorScreenPos(tab_rect.Min);
         if (ImGui::Selectable("##tab", i == active, ImGuiSelectableFlags_None, tab_rect.GetSize()))
             result = TabAction::select(i);
-        detail::hover_text(tab.title);
+        toolkit::hover_text(tab.title);
         {
             const toolkit::FontScope italic(tab.muted ? toolkit::oblique_font() : nullptr);
-            const detail::StyleColors dim(
+            const toolkit::StyleColors dim(
                 ImGuiCol_Text, ImGui::GetStyleColorVec4(tab.muted ? ImGuiCol_TextDisabled : ImGuiCol_Text));
             const ImVec2 text_min(tab_rect.Min.x + style.FramePadding.x, tab_rect.Min.y);
             const ImVec2 text_max(tab_rect.Max.x - style.FramePadding.x, tab_rect.Max.y);
@@ -149,7 +149,7 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
 
         ImGui::SetCursorScreenPos(ImVec2(x, y + std::floor((m.row_height - m.close_height) / 2)));
         if (ImGui::SmallButton(close_label)) result = TabAction::close(i);
-        detail::hover_text("Close");
+        toolkit::hover_text("Close");
         x += m.close_width + m.spacing;
 
         draw->AddLine(ImVec2(x + 0.5f, y + 2.0f), ImVec2(x + 0.5f, y + m.row_height - 2.0f),
@@ -159,7 +159,7 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
 
     ImGui::SetCursorScreenPos(ImVec2(x, y));
     if (ImGui::Button("+", ImVec2(m.new_width, m.row_height))) result = TabAction::create();
-    detail::hover_text("New");
+    toolkit::hover_text("New");
     return result;
 }
 
