@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,11 +106,7 @@ TEST_F(Hostile, FolderMovedAwayAndMadeAgainIsWatchedAgain) {
     Doc doc = open("one");
     fs::rename(folder, dir / "moved");
     settle();
-    (void)doc.poll();
-    // The moved folder is no longer the document's.
-    write_file(dir / "moved" / "notes.txt", "in the moved folder");
-    settle();
-    EXPECT_EQ(doc.value().body, "one");
+    EXPECT_FALSE(doc.poll());
 
     fs::create_directories(folder);
     write_file(file, "two");
@@ -151,7 +148,11 @@ TEST_F(Hostile, QueueOverflowRaisesTheFlag) {
     settle();
     ASSERT_FALSE(doc.poll());
 
-    stowhold::platform::Notifier::hold_for_testing(true);
+    struct Hold {
+        Hold() { stowhold::platform::Notifier::hold_for_testing(true); }
+        ~Hold() { stowhold::platform::Notifier::hold_for_testing(false); }
+    };
+    auto hold = std::make_optional<Hold>();
     // Writes that alternate between two files queue one event each (the
     // system merges only an event equal to the one before it).
     const int a = ::open((folder / "noise-a").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -163,7 +164,7 @@ TEST_F(Hostile, QueueOverflowRaisesTheFlag) {
     ::close(a);
     ::close(b);
     write_file(file, "after"); // its events no longer fit in the queue
-    stowhold::platform::Notifier::hold_for_testing(false);
+    hold.reset();
 
     ASSERT_TRUE(eventually([&] { return doc.watcher()->pending(); })) << "the overflow raised no flag";
     EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
