@@ -137,16 +137,18 @@ void tab_strip(EditorApp& app) {
 // Catches every tab up with the other tabs on its file and with the disk.
 void follow_outside_changes(EditorApp& app) {
     bool any_path = false;
-    for (Tab& tab : app.tabs) {
+    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+        Tab& tab = app.tabs[i];
+        bool replaced = false;
         if (tab.doc.handle() && tab.doc.handle()->version() != tab.doc.seen_version()) {
-            const bool taken = tab.doc.sync() == stowhold::SyncOutcome::Taken;
-            tab.changed_elsewhere = !taken;
-            // A field typed into must not write its old text over what was taken.
-            if (taken) toolkit::end_text_edit();
+            replaced = tab.doc.sync() == stowhold::SyncOutcome::Taken;
+            tab.changed_elsewhere = !replaced;
         }
         const auto change = tab.doc.edit([](auto& d) { return d.poll(); });
         if (change == stowhold::DiskChange::Conflict) tab.conflict = tab.weigh_conflict();
-        if (change == stowhold::DiskChange::Reloaded) toolkit::end_text_edit();
+        replaced = replaced || change == stowhold::DiskChange::Reloaded;
+        // A field being typed into must not write its old text over the new one.
+        if (replaced && i == app.active) toolkit::end_text_edit();
         any_path = any_path || tab.path().has_value();
     }
     if (any_path) toolkit::request_repaint_after(1.0);
