@@ -178,7 +178,7 @@ void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovere
     splitter_.SetCurrentChannel(draw_list_, 1);
 }
 
-NodeToken TreeDrawing::begin_node(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
+NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
                                   Callback extra, Callback body) {
     const Color32 color = depth_color(settings_, path.size() - 1);
     Selection* selection = pass_.selection();

@@ -38,7 +38,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -160,8 +159,8 @@ public:
     void gap(const NodePath& parent, toolkit::Id owner, std::size_t index);
     // Draws the node's header row and, when it is shown, its body. When the
     // token says so, the node's child list follows; end_node closes the node.
-    NodeToken begin_node(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
-                         Callback extra, Callback body);
+    NodeToken node_ui(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
+                      Callback extra, Callback body);
     void end_node(const NodeToken& token);
     // Steps over the header row and body of an open node scrolled above the
     // view (`head` tall), so that only its children are walked.
@@ -249,10 +248,11 @@ std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vec
     return std::nullopt;
 }
 
-// nodes_ui and node_ui over the whole tree, without recursion so that deep
-// trees cannot exhaust the stack.
+// Every sibling list of the tree with its gaps, each node through node_ui;
+// a loop with its own stack rather than recursion, so that deep trees cannot
+// exhaust the call stack.
 template <TreeNode N, class Prefix, class Extra, class Body>
-void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
+void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
     using Traits = NodeTraits<N>;
     struct Level {
         const std::vector<N>* list;
@@ -334,7 +334,7 @@ void walk(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Ext
                 auto call_prefix = [&] { prefix(node, std::as_const(path)); };
                 auto call_extra = [&] { extra(node, std::as_const(path)); };
                 auto call_body = [&] { body(node, std::as_const(path)); };
-                token = drawing.begin_node(path, ids.id(), view, call_prefix, call_extra, call_body);
+                token = drawing.node_ui(path, ids.id(), view, call_prefix, call_extra, call_body);
                 if (token.children_follow) level.layout->heads[i] = drawing.cursor_y() - level.top;
             }
             if (token.children_follow) {
@@ -375,7 +375,7 @@ std::vector<Change> Hierarchy::show_with_header(const std::vector<N>& roots, Pre
         if (auto target = detail::first_visible(drawing, roots, selection->selected_paths()))
             drawing.keep(std::move(*target));
     }
-    detail::walk(drawing, roots, prefix, extra, body);
+    detail::nodes_ui(drawing, roots, prefix, extra, body);
     return drawing.finish();
 }
 
