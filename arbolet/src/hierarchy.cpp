@@ -124,10 +124,6 @@ float TreeDrawing::cursor_y() const {
     return window_->DC.CursorPos.y;
 }
 
-bool TreeDrawing::outside_view(float top, float height) const {
-    return top + height <= clip_.Min.y || top >= clip_.Max.y;
-}
-
 void TreeDrawing::skip(float height) {
     // An item of the same extent keeps the window's content size right.
     ImGui::ItemSize(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));

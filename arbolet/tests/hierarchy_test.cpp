@@ -50,6 +50,17 @@ TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
     EXPECT_TRUE(t.take().empty());
 }
 
+TEST(Gaps, AnOpenLeafOffersAGapForItsFirstChild) {
+    TreeFixture t(three_roots()); // every node collapsible
+    t.harness.frames(2);
+    t.harness.click(t.gap_after_leaf({1}));
+    EXPECT_EQ(t.take(), one(change::Insert{{1}, 0}));
+    t.harness.click(t.toggle({1}));
+    t.harness.frame();
+    t.harness.click(t.gap_after_leaf({1}));
+    EXPECT_EQ(t.take(), one(change::Insert{{}, 2})) << "closed: the next gap is the root list's";
+}
+
 TEST(Gaps, InsertGapsOffMeansNoInsertion) {
     TreeFixture t(three_roots());
     t.settings.insert_gaps = false;

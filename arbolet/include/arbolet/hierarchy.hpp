@@ -151,7 +151,7 @@ public:
     float cursor_y() const;
     // A block of `height` starting at `top` lies entirely outside the clip
     // rectangle.
-    bool outside_view(float top, float height) const;
+    bool outside_view(float top, float height) const { return top + height <= clip_.Min.y || top >= clip_.Max.y; }
     bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
     // Steps over `height` without drawing.
     void skip(float height);
@@ -288,7 +288,7 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
 
         if (level.next < count) {
             // Step over the run of siblings that lie outside the view.
-            const std::vector<float>& heights = level.layout->heights;
+            const float* heights = level.layout->heights.data();
             const float top = drawing.cursor_y();
             float run = 0.0f;
             std::size_t end = level.next;
@@ -296,9 +296,13 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
                 return std::any_of(level.kept.begin(), level.kept.end(),
                                    [&](const NodePath* k) { return (*k)[depth] == i; });
             };
-            while (end < count && heights[end] > 0.0f && !is_kept(end) &&
-                   drawing.outside_view(top + run, heights[end])) {
-                run += heights[end];
+            const bool any_kept = !level.kept.empty();
+            // Long lists make this the loop that runs most: keep it tight.
+            while (end < count) {
+                const float height = heights[end];
+                if (!(height > 0.0f) || !drawing.outside_view(top + run, height) || (any_kept && is_kept(end)))
+                    break;
+                run += height;
                 ++end;
             }
             if (end > level.next) {
