@@ -1,0 +1,145 @@
+# Helpers for the end-to-end tests of quillary itself: source this file
+# (it sources e2e.sh) from a test script whose first argument is the program.
+#
+#   source "$(dirname "$0")/quillary_common.sh" "$@"
+#   q_start a.cfg b.cfg           # waits for the window and its first title
+#   q_edit_value 330 60 "text"    # click a field, replace its text, Return
+#   q_shot before                 # window screenshot: $E2E_DIR/before.png
+#
+# Files live in $Q_WORK, the working folder of the program. Window
+# coordinates below come from the default 1024x720 window and the fonts the
+# project installs (DejaVu); a change of the layout moves them.
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
+Q_APP="$(realpath "${1:?path to the quillary program}")"
+Q_WORK="$E2E_DIR/work"
+mkdir -p "$Q_WORK"
+cd "$Q_WORK" || exit 1
+
+# Where things are (window pixels). Without a tab strip the first entry row
+# of the document is at y 60, rows are 25 apart; the tab strip (two or more
+# tabs) moves everything down by 22.
+Q_VALUE_X=330
+Q_ROW0=60
+Q_ROW_STEP=25
+Q_STRIP=22
+Q_TAB_Y=55
+Q_REST_X=900 # a place with nothing to hover
+Q_REST_Y=600
+
+# q_start ARGS...: starts the program on ARGS and waits until it shows its
+# first title; the pointer rests over the window so its shortcuts work.
+q_start() {
+    e2e_start "$Q_APP" "$@"
+    e2e_wait_window 'quillary$'
+    e2e_move "$Q_REST_X" "$Q_REST_Y"
+    _q_titled() { case "$(e2e_title)" in *" — quillary") return 0 ;; *) return 1 ;; esac; }
+    e2e_wait "the first title" _q_titled
+}
+
+# q_row N [STRIP]: y of the Nth entry row (0-based) counted over the whole
+# document, entry rows and "+ entry" rows alike; STRIP 1 with a tab strip.
+q_row() { echo $((Q_ROW0 + $1 * Q_ROW_STEP + ${2:-0} * Q_STRIP)); }
+
+# q_settle: lets the program draw the frames that follow input.
+q_settle() { sleep 0.3; }
+
+q_rest_pointer() { e2e_move "$Q_REST_X" "$Q_REST_Y"; }
+
+# q_edit_value X Y TEXT: clicks the field at X Y, replaces its text with TEXT
+# and ends the edit with Return, as a user would.
+q_edit_value() {
+    e2e_click "$1" "$2"
+    e2e_key ctrl+a
+    e2e_type "$3"
+    e2e_key Return
+    q_rest_pointer
+    q_settle
+}
+
+# q_click_tab X: clicks the tab button at X in the tab strip.
+q_click_tab() {
+    e2e_click "$1" "$Q_TAB_Y"
+    q_rest_pointer
+    q_settle
+}
+
+# q_shot NAME: a screenshot of the window in $E2E_DIR/NAME.png.
+q_shot() { e2e_screenshot "$E2E_DIR/$1.png" "$E2E_WINDOW"; }
+
+# q_diff A B [GEOMETRY]: how many pixels differ between two screenshots
+# (names as given to q_shot), over the whole window or WxH+X+Y; the count
+# goes to Q_COUNT.
+q_diff() {
+    local a="$E2E_DIR/$1.png" b="$E2E_DIR/$2.png"
+    if [ -n "${3:-}" ]; then a="$a[$3]"; b="$b[$3]"; fi
+    _q_count_differing 2% "$a" "$b"
+}
+
+# _q_count_differing FUZZ IMAGE IMAGE [OPTIONS...]: compare's count of
+# differing pixels, as a whole number, into Q_COUNT.
+_q_count_differing() {
+    local fuzz="$1" out status
+    shift
+    out="$(compare -metric AE -fuzz "$fuzz" "$@" null: 2>&1)"
+    status=$?
+    [ $status -le 1 ] || e2e_fail "compare failed: $out"
+    Q_COUNT="$(printf '%s\n' "$out" | awk '{ printf "%d\n", $1 + 0 }')"
+}
+
+# q_warning_pixels NAME: how many pixels of a screenshot are in the dark
+# theme's warning colour (255, 143, 0), which only the notices use; into
+# Q_COUNT.
+q_warning_pixels() {
+    local file="$E2E_DIR/$1.png" size
+    size="$(identify -format '%wx%h' "$file")" || e2e_fail "cannot read $file"
+    _q_count_differing 6% "$file" -size "$size" 'xc:rgb(255,143,0)'
+    Q_COUNT=$((${size%x*} * ${size#*x} - Q_COUNT))
+}
+
+# q_wait_shot NAME TEST...: takes screenshots NAME until TEST succeeds
+# (TEST is a command, usually a function that looks at $E2E_DIR/NAME.png).
+q_wait_shot() {
+    local name="$1" deadline=$((SECONDS + E2E_TIMEOUT))
+    shift
+    until q_shot "$name" && "$@"; do
+        [ $SECONDS -ge $deadline ] && e2e_fail "timed out waiting for: $*"
+        sleep 0.1
+    done
+}
+
+q_notice_shown() { q_warning_pixels "$1"; [ "$Q_COUNT" -gt 200 ]; }
+q_notice_gone() { q_warning_pixels "$1"; [ "$Q_COUNT" -lt 20 ]; }
+
+# q_fnv1a TEXT: the 64-bit FNV-1a hash of TEXT's bytes in 16 hex digits.
+q_fnv1a() {
+    local hash=$((0xcbf29ce484222325)) byte
+    for byte in $(printf '%s' "$1" | od -An -v -tu1); do
+        hash=$(((hash ^ byte) * 0x100000001b3))
+    done
+    printf '%016x\n' "$hash"
+}
+
+# q_backup FILE: where the backup of FILE (an absolute, normalised path) is.
+q_backup() { echo "$XDG_DATA_HOME/stowhold/$(q_fnv1a "$1")/$(basename "$1").1"; }
+
+# q_expect_file FILE EXPECTED-TEXT WHAT: FILE holds exactly EXPECTED-TEXT.
+q_expect_file() {
+    [ -f "$1" ] || e2e_fail "$3: $1 does not exist"
+    if ! printf '%s' "$2" | cmp -s - "$1"; then
+        e2e_log "expected:"; printf '%s' "$2" | sed 's/^/  | /' >&2
+        e2e_log "found:"; sed 's/^/  | /' "$1" >&2
+        e2e_fail "$3: $1 does not hold the expected text"
+    fi
+}
+
+# q_expect_quiet: nothing on standard error so far.
+q_expect_quiet() {
+    [ ! -s "$E2E_DIR/stderr" ] || e2e_fail "unexpected output on standard error"
+}
+
+# q_expect_running: the program is still there a moment later.
+q_expect_running() {
+    sleep 0.5
+    e2e_running || e2e_fail "the program ended: $*"
+}
