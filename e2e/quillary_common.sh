@@ -16,9 +16,10 @@ Q_WORK="$E2E_DIR/work"
 mkdir -p "$Q_WORK"
 cd "$Q_WORK" || exit 1
 
-# Where things are (window pixels). Without a tab strip the first entry row
-# of the document is at y 60, rows are 25 apart; the tab strip (two or more
-# tabs) moves everything down by 22.
+# Where things are (window pixels). Without a tab strip the document's own
+# entry rows are at y 60, 85, 110, ...; its "+ entry" button follows, then
+# the first section's header (18 below that row's place) and its entries (43
+# below). The tab strip (two or more tabs) moves everything down by 22.
 Q_VALUE_X=330
 Q_ROW0=60
 Q_ROW_STEP=25
@@ -37,9 +38,13 @@ q_start() {
     e2e_wait "the first title" _q_titled
 }
 
-# q_row N [STRIP]: y of the Nth entry row (0-based) counted over the whole
-# document, entry rows and "+ entry" rows alike; STRIP 1 with a tab strip.
+# q_row N [STRIP]: y of the document's own entry row N (from 0); STRIP 1
+# with a tab strip.
 q_row() { echo $((Q_ROW0 + $1 * Q_ROW_STEP + ${2:-0} * Q_STRIP)); }
+
+# q_section_row TOP N [STRIP]: y of entry row N of the first section, below
+# TOP entries of the document's own.
+q_section_row() { echo $(($(q_row "$1" "${3:-0}") + 43 + $2 * Q_ROW_STEP)); }
 
 # q_settle: lets the program draw the frames that follow input.
 q_settle() { sleep 0.3; }
