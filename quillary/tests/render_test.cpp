@@ -1,0 +1,310 @@
+#include "quillary/render.hpp"
+
+#include "quillary/tab.hpp"
+
+#include "view_probe.hpp"
+
+#include "arbolet/ids.hpp"
+#include "toolkit/harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillary {
+namespace {
+
+using toolkit::Harness;
+using toolkit::Key;
+using toolkit::Modifiers;
+using arbolet::NodePath;
+
+// The view as the editor frame drives it: each frame's commands are applied
+// to the document after drawing, in order.
+struct View {
+    struct Frame {
+        std::vector<Command> commands;
+        std::string shown;
+    };
+
+    Document doc;
+    Schema schema;
+    std::optional<std::filesystem::path> base;
+    std::vector<Frame> frames;
+    toolkit::Id tree = 0;
+    ImVec2 start;
+    float frame_height = 0;
+    float font_size = 0;
+    float spacing_x = 0;
+    float remove_width = 0;
+    float add_width = 0;
+    Harness h;
+
+    explicit View(std::string_view text, std::string_view schema_text = "")
+        : doc(Document::from_string(text)), schema(Schema::from_string(schema_text)), h([this] { draw(); }) {
+        h.settle();
+    }
+
+    void draw() {
+        tree = toolkit::derive_id(toolkit::current_id(), "sections");
+        spacing_x = ImGui::GetStyle().ItemSpacing.x;
+        frame_height = ImGui::GetFrameHeight();
+        font_size = ImGui::GetFontSize();
+        remove_width = ImGui::CalcTextSize("\u00d7").x + 2 * ImGui::GetStyle().FramePadding.x;
+        add_width = ImGui::CalcTextSize("+ entry").x + 2 * ImGui::GetStyle().FramePadding.x;
+
+        probe::ShownText shown;
+        std::vector<Command> commands = document_ui(doc, schema, base);
+        frames.push_back({commands, shown.finish()});
+        start = ImGui::GetCurrentWindow()->DC.ChildWindows.back()->DC.CursorStartPos;
+        for (const Command& c : commands) Tab::run(doc, c);
+    }
+
+    const std::string& shown() const { return frames.back().shown; }
+
+    // Every command since the last take, frame by frame.
+    std::vector<std::vector<Command>> take() {
+        std::vector<std::vector<Command>> out;
+        for (Frame& f : frames)
+            if (!f.commands.empty()) out.push_back(std::move(f.commands));
+        frames.erase(frames.begin(), frames.end() - 1);
+        frames.back().commands.clear();
+        return out;
+    }
+
+    // The document's own rows: "×", key field, value editor; then "+ entry".
+    float own_row_top(std::size_t i) const { return start.y + static_cast<float>(i) * (frame_height + 1.0f); }
+    ImVec2 own_remove(std::size_t i) const { return {start.x + remove_width / 2, own_row_top(i) + font_size / 2}; }
+    ImVec2 own_key(std::size_t i) const {
+        return {start.x + remove_width + spacing_x + 70.0f, own_row_top(i) + frame_height / 2};
+    }
+    ImVec2 own_add(std::size_t rows) const { return {start.x + add_width / 2, own_row_top(rows) + font_size / 2}; }
+
+    // A section's header row and the rows of its body.
+    ImRect header(const NodePath& path) {
+        const auto rect = arbolet::row_rect(h.context(), tree, path);
+        EXPECT_TRUE(rect.has_value()) << "section row not drawn";
+        return rect ? ImRect(rect->Min.x, rect->Min.y + 2, rect->Max.x, rect->Max.y - 2) : ImRect();
+    }
+    ImVec2 toggle(const NodePath& path) {
+        const ImRect r = header(path);
+        return {r.Min.x + 12.0f, r.GetCenter().y};
+    }
+    ImVec2 section_key(const NodePath& path, std::size_t i) {
+        const ImRect r = header(path);
+        return {r.Min.x + 24.0f + remove_width + spacing_x + 70.0f,
+                r.Max.y + 1.0f + static_cast<float>(i) * (frame_height + 1.0f) + frame_height / 2};
+    }
+};
+
+using Commands = std::vector<Command>;
+
+TEST(DocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Key, Modifiers>> keys;
+        const char* typed;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"appended", {{Key::End, {}}}, "Xy", "notesXy"},
+        {"emptied", {{Key::A, Modifiers::Command()}, {Key::Backspace, {}}}, "", ""},
+        {"replaced", {{Key::A, Modifiers::Command()}}, "größe", "größe"},
+    };
+    for (const Case& c : cases) {
+        View v("notes hello\n");
+        v.h.click(v.own_key(0));
+        for (const auto& [key, modifiers] : c.keys) v.h.key(key, modifiers);
+        if (*c.typed) v.h.type(c.typed);
+        v.h.frame();
+        const auto frames = v.take();
+        ASSERT_FALSE(frames.empty()) << c.name;
+        for (const Commands& f : frames) {
+            ASSERT_EQ(f.size(), 1u) << c.name;
+            ASSERT_TRUE(std::holds_alternative<command::SetKey>(f[0])) << c.name;
+            const auto& set = std::get<command::SetKey>(f[0]);
+            EXPECT_EQ(set.path, NodePath{}) << c.name;
+            EXPECT_EQ(set.entry, 0u) << c.name;
+        }
+        // Every command carries the whole text, so the last one is the key.
+        EXPECT_EQ(std::get<command::SetKey>(frames.back()[0]).key, c.key) << c.name;
+        EXPECT_EQ(v.doc.entries, (std::vector<Entry>{{c.key, "hello"}})) << c.name;
+    }
+    // An emptied key field shows its hint.
+    View v("k v\n");
+    v.h.click(v.own_key(0));
+    v.h.key(Key::Backspace);
+    v.h.click(v.own_add(1));
+    EXPECT_EQ(v.doc.entries[0].key, "");
+    EXPECT_NE(v.shown().find("[ \u00d7 ] { key } { v }"), std::string::npos) << v.shown();
+}
+
+TEST(DocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
+    // A multi-line value editor draws its text on a line of its own.
+    View v("notes hello\nnotes again\nplain x\n", "notes multiline\n");
+    EXPECT_NE(v.shown().find("{ notes }\n{ hello }"), std::string::npos) << v.shown();
+    EXPECT_NE(v.shown().find("{ notes }\n{ again }"), std::string::npos) << "same key, same type\n" << v.shown();
+    EXPECT_NE(v.shown().find("{ plain } { x }"), std::string::npos) << v.shown();
+
+    v.h.click(v.own_key(0));
+    v.h.key(Key::End);
+    v.frames.clear();
+    v.h.type("X");
+    v.h.frames(2);
+    ASSERT_GE(v.frames.size(), 2u);
+    std::size_t typed = 0;
+    while (typed < v.frames.size() && v.frames[typed].commands.empty()) ++typed;
+    ASSERT_LT(typed + 1, v.frames.size());
+    EXPECT_EQ(v.frames[typed].commands, (Commands{command::SetKey{{}, 0, "notesX"}}));
+    // The frame of the typing still edits the value as the stored key says...
+    EXPECT_NE(v.frames[typed].shown.find("{ notesX }\n{ hello }"), std::string::npos) << v.frames[typed].shown;
+    // ...and the next one as the new key says, with the value untouched.
+    EXPECT_NE(v.frames[typed + 1].shown.find("{ notesX } { hello }"), std::string::npos)
+        << v.frames[typed + 1].shown;
+    EXPECT_EQ(v.doc.entries[0], (Entry{"notesX", "hello"}));
+}
+
+TEST(DocumentView, RemoveButtonRemovesItsRow) {
+    View v("a 1\nb 2\nc 3\n");
+    v.h.click(v.own_remove(1));
+    v.h.frame();
+    EXPECT_EQ(v.take(), (std::vector<Commands>{{command::RemoveEntry{{}, 1}}}));
+    EXPECT_EQ(v.doc.entries, (std::vector<Entry>{{"a", "1"}, {"c", "3"}}));
+    EXPECT_EQ(v.shown().find("{ b }"), std::string::npos) << v.shown();
+}
+
+TEST(DocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
+    View v("");
+    EXPECT_EQ(v.shown().find("{"), std::string::npos) << "no rows\n" << v.shown();
+    EXPECT_NE(v.shown().find("[ + entry ]"), std::string::npos) << v.shown();
+    v.h.click(v.own_add(0));
+    v.h.frame();
+    EXPECT_EQ(v.take(), (std::vector<Commands>{{command::AddEntry{{}}}}));
+    EXPECT_EQ(v.doc.entries, (std::vector<Entry>{{"key", ""}}));
+    EXPECT_NE(v.shown().find("[ \u00d7 ] { key } {"), std::string::npos) << v.shown();
+    EXPECT_NE(v.shown().find("[ + entry ]"), std::string::npos) << v.shown();
+
+    // The same button in a section's body adds to that section.
+    View s("# s\n\nk v\n");
+    s.h.click({s.header({0}).Min.x + 24.0f + s.add_width / 2,
+               s.section_key({0}, 1).y - s.frame_height / 2 + s.font_size / 2});
+    EXPECT_EQ(s.take(), (std::vector<Commands>{{command::AddEntry{{0}}}}));
+}
+
+TEST(DocumentView, CollapsedSectionShowsNoRows) {
+    View v("# s\n\nk v\n\n# t\n\nm w\n");
+    EXPECT_NE(v.shown().find("{ k } { v }"), std::string::npos) << v.shown();
+    v.h.click(v.toggle({0}));
+    v.h.frame();
+    EXPECT_EQ(v.shown().find("{ k }"), std::string::npos) << v.shown();
+    EXPECT_NE(v.shown().find("{ m } { w }"), std::string::npos) << v.shown();
+    // Where the row was, the next section's rows are now; typing reaches them.
+    v.h.click(v.section_key({1}, 0));
+    v.h.type("m");
+    EXPECT_EQ(v.take(), (std::vector<Commands>{{command::SetKey{{1}, 0, "mm"}}}));
+    v.h.click(v.toggle({0}));
+    v.h.frame();
+    EXPECT_NE(v.shown().find("{ k } { v }"), std::string::npos) << v.shown();
+}
+
+TEST(DocumentView, FramesWithoutInputReturnNothing) {
+    View v("n abc\nc #zz\ns 5\np pic.png\nm two\n# s\n\nk v\n## t\n\nx y\n",
+           "n number\nc color\ns slider 0 10\np path\nm multiline\n");
+    for (const ImVec2 pos : {v.own_key(0), v.own_key(2), v.own_remove(1), v.section_key({0}, 0)}) {
+        v.h.move_to(pos);
+        v.h.frames(3);
+    }
+    v.h.advance(2.0);
+    EXPECT_TRUE(v.take().empty());
+    EXPECT_EQ(v.doc.entries[0].value, "abc") << "a number that does not read stays as it is";
+}
+
+// Commands summed up for comparing: kind, path, entry and text, except the
+// value a slider happens to take.
+std::string summary(const Command& command) {
+    std::ostringstream out;
+    std::visit(
+        [&](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, command::SetValue>) {
+                out << "SetValue ";
+                command::print_path(c.path, &out);
+                out << " " << c.entry;
+            } else {
+                command::PrintTo(c, &out);
+            }
+        },
+        command);
+    return out.str();
+}
+
+// A quick user types a character and presses on a slider before the next
+// frame: the field being left takes the character and ends its edit, and the
+// slider jumps to the pointer, all in one frame. The commands of that frame
+// come in the view's order, whatever the drawing order.
+TEST(DocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
+    struct Case {
+        const char* name;
+        bool rename; // typing into the section's name instead of the own key
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"own row, then section row", false, {"SetKey{[], 0, \"aZ\"}", "SetValue [0] 0"}},
+        // The name is drawn above the section's rows, its change comes last.
+        {"section row, then the tree", true, {"SetValue [0] 0", "RenameSection{[0], \"sZ\"}"}},
+    };
+    for (const Case& c : cases) {
+        View v("a 1\n# s\n\nk 5\n", "k slider 0 10\n");
+        if (c.rename) {
+            const ImRect r = v.header({0});
+            v.h.double_click({r.Min.x + 24.0f + 4.0f, r.GetCenter().y});
+        } else {
+            v.h.click(v.own_key(0));
+        }
+        v.h.key(Key::End);
+        ASSERT_TRUE(v.take().empty()) << c.name;
+
+        const ImVec2 key = v.section_key({0}, 0);
+        v.h.move_to({key.x + 70.0f + v.spacing_x + 20.0f, key.y});
+        v.h.context().queue().text("Z");
+        v.h.context().queue().pointer_button(toolkit::PointerButton::Primary, true);
+        v.h.frame();
+        const auto frames = v.take();
+        v.h.release();
+        ASSERT_EQ(frames.size(), 1u) << c.name;
+        std::vector<std::string> got;
+        for (const Command& command : frames[0]) got.push_back(summary(command));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(DocumentView, TreeChangesBecomeCommands) {
+    const arbolet::Change changes[] = {
+        arbolet::change::Insert{{1}, 2},     arbolet::change::Move{{0}, {1, 0}, 3},
+        arbolet::change::Swap{{0}, {2, 1}},  arbolet::change::Remove{{1, 1}},
+        arbolet::change::Dissolve{{2}},      arbolet::change::Rename{{0, 4}, "név"},
+    };
+    const Command commands[] = {
+        command::InsertSection{{1}, 2},    command::MoveSection{{0}, {1, 0}, 3},
+        command::SwapSections{{0}, {2, 1}}, command::RemoveSection{{1, 1}},
+        command::DissolveSection{{2}},     command::RenameSection{{0, 4}, "név"},
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(command_for(changes[i]), commands[i]) << i;
+
+    // One through the pointer: the remove button of a section row, armed and
+    // confirmed, comes out as RemoveSection.
+    View v("# s\n\n# t\n\nk v\n");
+    const ImRect r = v.header({0});
+    const ImVec2 remove{r.Max.x - 6.0f, r.GetCenter().y};
+    v.h.click(remove);
+    v.h.click(remove);
+    EXPECT_EQ(v.take(), (std::vector<Commands>{{command::RemoveSection{{0}}}}));
+    EXPECT_EQ(v.doc.sections.size(), 1u);
+}
+
+} // namespace
+} // namespace quillary
