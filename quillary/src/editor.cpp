@@ -134,6 +134,15 @@ void tab_strip(EditorApp& app) {
     ImGui::Separator();
 }
 
+// Another tab on the same file may have saved exactly this tab's edits;
+// then there is nothing to choose between.
+bool disk_holds_tab_text(const Tab& tab) {
+    const auto& document = tab.doc.document();
+    if (!document.path()) return false;
+    const auto bytes = stowhold::read_whole_file(*document.path());
+    return bytes && *bytes == document.value_text();
+}
+
 // Catches every tab up with the other tabs on its file and with the disk.
 void follow_outside_changes(EditorApp& app) {
     bool any_path = false;
@@ -145,7 +154,14 @@ void follow_outside_changes(EditorApp& app) {
             tab.changed_elsewhere = !replaced;
         }
         const auto change = tab.doc.edit([](auto& d) { return d.poll(); });
-        if (change == stowhold::DiskChange::Conflict) tab.conflict = tab.weigh_conflict();
+        if (change == stowhold::DiskChange::Conflict) {
+            if (disk_holds_tab_text(tab)) {
+                tab.reload();
+                replaced = true;
+            } else {
+                tab.conflict = tab.weigh_conflict();
+            }
+        }
         replaced = replaced || change == stowhold::DiskChange::Reloaded;
         // A field being typed into must not write its old text over the new one.
         if (replaced && i == app.active) toolkit::end_text_edit();
