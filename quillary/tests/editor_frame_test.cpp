@@ -1,0 +1,467 @@
+#include "quillary/app.hpp"
+#include "quillary/editor.hpp"
+
+#include "view_probe.hpp"
+
+#include "framewick/panel.hpp"
+#include "testsupport/temp_dir.hpp"
+#include "toolkit/harness.hpp"
+#include "toolkit/text_edit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillary {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+using toolkit::Harness;
+using toolkit::Key;
+using toolkit::Modifiers;
+
+const Modifiers command_key = Modifiers::Command();
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The editor frame in the root area (or beside another area), with the
+// pointer resting over its document view so that its shortcuts apply.
+struct Editor {
+    EditorApp app;
+    bool beside_other = false;
+    bool other_active = false; // a panel beside the editor that takes keys too
+    std::string shown;
+    ImGuiWindow* area = nullptr; // the editor's own area
+    ImGuiWindow* view = nullptr; // the document view's scroll area
+    float frame_height = 0;
+    float remove_width = 0;
+    Harness h;
+
+    explicit Editor(const std::vector<fs::path>& paths, bool beside = false)
+        : app(paths, toolkit_save_dialog()), beside_other(beside), h([this] { draw(); }) {
+        h.frame();
+        if (!beside_other) rest();
+    }
+
+    void draw() {
+        frame_height = ImGui::GetFrameHeight();
+        remove_width = ImGui::CalcTextSize("\u00d7").x + 2 * ImGui::GetStyle().FramePadding.x;
+        probe::ShownText text;
+        if (beside_other) {
+            ImGui::BeginChild("left", ImVec2(400, 0));
+            editor_ui(app);
+            area = ImGui::GetCurrentWindow()->DC.ChildWindows.back();
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("right");
+            other_active = framewick::is_active();
+            ImGui::Button("other", ImVec2(-1, -1));
+            toolkit::mark("other");
+            ImGui::EndChild();
+        } else {
+            editor_ui(app);
+            area = ImGui::GetCurrentWindow()->DC.ChildWindows.back();
+        }
+        shown = text.finish();
+        view = area->DC.ChildWindows.empty() ? nullptr : area->DC.ChildWindows.back();
+    }
+
+    // Over the document view, below its rows.
+    void rest() { h.move_to({area->Rect().GetCenter().x, area->Rect().Max.y - 20}); }
+
+    Tab& tab(std::size_t i) { return app.tabs.at(i); }
+    std::string text_of(std::size_t i) { return tab(i).doc.document().value().to_string(); }
+
+    // An edit as the view would make it, recorded by the next frame.
+    void edit(std::size_t i, const Command& command) {
+        tab(i).apply(command);
+        h.frame();
+    }
+
+    ImVec2 key_field(std::size_t row) const {
+        const ImVec2 start = view->DC.CursorStartPos;
+        return {start.x + remove_width + 8.0f + 70.0f,
+                start.y + static_cast<float>(row) * (frame_height + 1.0f) + frame_height / 2};
+    }
+
+    // The button labelled `label` directly in the editor's area, found by
+    // moving the pointer from `from` in steps of `step`.
+    std::optional<ImVec2> seek(const char* label, ImVec2 from, ImVec2 step, int steps = 200) {
+        const ImGuiID id = ImGui::GetIDWithSeed(label, nullptr, area->ID);
+        for (int i = 0; i < steps; ++i) {
+            const ImVec2 at{from.x + step.x * static_cast<float>(i), from.y + step.y * static_cast<float>(i)};
+            h.move_to(at);
+            if (ImGui::GetHoveredID() == id) return at;
+        }
+        return std::nullopt;
+    }
+
+    // Runs frames until `done` holds, for changes that arrive from another
+    // thread (the file watcher).
+    bool wait_for(const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            h.frame();
+        }
+        return done();
+    }
+
+    bool dialog_shown() const {
+        const ImGuiWindow* window = ImGui::FindWindowByName("Unsaved changes");
+        return window && window->Active;
+    }
+};
+
+TEST(EditorFrame, ShortcutsOnlyWhileTheEditorIsTheActiveArea) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"}, true);
+    e.edit(0, command::SetValue{{}, 0, "w"});
+    const ImVec2 inside = e.area->Rect().GetCenter();
+
+    // Before any click, only while the pointer is over the editor.
+    e.h.key(Key::T, command_key);
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.app.tabs.size(), 1u);
+    EXPECT_EQ(e.text_of(0), "k w\n");
+    e.h.move_to(inside);
+    e.h.key(Key::T, command_key);
+    EXPECT_EQ(e.app.tabs.size(), 2u);
+
+    // A click into another area takes the keyboard there.
+    e.h.click(e.h.center("other"));
+    e.h.move_to(inside);
+    e.h.key(Key::T, command_key);
+    EXPECT_EQ(e.app.tabs.size(), 2u);
+    EXPECT_TRUE(e.other_active);
+
+    // A click into the editor brings it back, wherever the pointer goes.
+    e.h.click(inside);
+    e.h.move_to(e.h.center("other"));
+    e.h.key(Key::T, command_key);
+    EXPECT_EQ(e.app.tabs.size(), 3u);
+}
+
+TEST(EditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    e.edit(0, command::SetValue{{}, 0, "w"});
+
+    e.h.click(e.key_field(0));
+    e.h.key(Key::End);
+    e.h.type("a");
+    e.h.type("b");
+    ASSERT_EQ(e.text_of(0), "kab w\n");
+    ASSERT_TRUE(toolkit::wants_keyboard_input());
+
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "k w\n") << "the typing only, as one step";
+    e.h.frames(3);
+    EXPECT_EQ(e.text_of(0), "k w\n") << "the field does not write its old text back";
+    EXPECT_FALSE(toolkit::wants_keyboard_input());
+    EXPECT_NE(e.shown.find("{ k } { w }"), std::string::npos) << e.shown;
+
+    // Redo brings the typing back in one step, and the undo before it the
+    // earlier edit.
+    e.h.key(Key::Y, command_key);
+    EXPECT_EQ(e.text_of(0), "kab w\n");
+    e.h.key(Key::Z, command_key);
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "k v\n");
+    EXPECT_FALSE(e.tab(0).is_modified());
+
+    // Typing again starts from the text shown.
+    e.h.click(e.key_field(0));
+    e.h.key(Key::End);
+    e.h.type("c");
+    EXPECT_EQ(e.text_of(0), "kc v\n");
+}
+
+TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    const float alone = e.view->Pos.y;
+    EXPECT_EQ(count(e.shown, "a.txt"), 0u) << e.shown;
+
+    e.h.key(Key::T, command_key);
+    ASSERT_EQ(e.app.tabs.size(), 2u);
+    EXPECT_EQ(e.app.active, 1u);
+    e.edit(0, command::SetValue{{}, 0, "w"});
+    EXPECT_NE(e.shown.find("a.txt * untitled"), std::string::npos) << e.shown;
+    EXPECT_GT(e.view->Pos.y, alone);
+
+    // The strip's buttons switch tabs.
+    const float strip_y = e.view->Pos.y - 8.0f - ImGui::GetFontSize() / 2;
+    e.h.click({e.area->DC.CursorStartPos.x + 5.0f, strip_y});
+    EXPECT_EQ(e.app.active, 0u);
+    e.rest();
+
+    // Closing the modified tab asks first; discarding leaves one tab and no strip.
+    e.h.key(Key::W, command_key);
+    EXPECT_EQ(e.app.pending, Confirm{confirm::CloseTab{0}});
+    EXPECT_NE(e.shown.find("Unsaved changes in a.txt.\nClose it anyway?\n"), std::string::npos) << e.shown;
+    e.h.key(Key::D);
+    e.h.frame();
+    ASSERT_EQ(e.app.tabs.size(), 1u);
+    EXPECT_EQ(e.tab(0).title(), "untitled");
+    EXPECT_EQ(count(e.shown, "untitled"), 0u) << e.shown;
+    EXPECT_EQ(e.view->Pos.y, alone);
+    EXPECT_EQ(read_file(dir / "a.txt"), "k v\n");
+}
+
+TEST(EditorFrame, CloseTabWithOneTabActsAsQuit) {
+    for (const bool modified : {true, false}) {
+        TempDir dir;
+        write_file(dir / "a.txt", "k v\n");
+        Editor e({dir / "a.txt"});
+        if (modified) e.edit(0, command::SetValue{{}, 0, "w"});
+        e.h.key(Key::W, command_key);
+        EXPECT_EQ(e.app.tabs.size(), 1u);
+        if (!modified) {
+            EXPECT_TRUE(e.app.quit);
+            EXPECT_FALSE(e.app.pending.has_value());
+            continue;
+        }
+        EXPECT_FALSE(e.app.quit);
+        EXPECT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+        EXPECT_TRUE(e.dialog_shown());
+        EXPECT_EQ(count(e.shown, "Unsaved changes in a.txt.\nQuit anyway?\n"), 1u) << e.shown;
+
+        e.h.key(Key::Escape);
+        e.h.frame();
+        EXPECT_FALSE(e.app.pending.has_value());
+        EXPECT_FALSE(e.app.quit);
+        EXPECT_FALSE(e.dialog_shown());
+        EXPECT_TRUE(e.tab(0).is_modified());
+    }
+}
+
+TEST(EditorFrame, SavingFromTheConfirmationAsksForAPathForAnUntitledTab) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    e.edit(0, command::SetValue{{}, 0, "w"});
+    e.h.key(Key::T, command_key);
+    e.edit(1, command::AddEntry{{}});
+
+    e.h.key(Key::Q, command_key);
+    ASSERT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+    EXPECT_NE(e.shown.find("Unsaved changes in a.txt, untitled.\nQuit anyway?\n"), std::string::npos) << e.shown;
+
+    // Save: a.txt is written, the untitled tab asks where; cancelled, the
+    // confirmation stays and the program runs on.
+    e.h.key(Key::S);
+    e.h.frame();
+    EXPECT_EQ(read_file(dir / "a.txt"), "k w\n");
+    const auto& calls = e.h.dialogs().calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, toolkit::ScriptedDialogs::Kind::Save);
+    EXPECT_EQ(calls[0].suggested_name, "");
+    EXPECT_EQ(e.app.active, 1u);
+    EXPECT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+    EXPECT_TRUE(e.dialog_shown());
+    EXPECT_FALSE(e.app.quit);
+    EXPECT_NE(e.shown.find("Unsaved changes in untitled.\nQuit anyway?\n"), std::string::npos) << e.shown;
+
+    // Answered the second time: saved, and the program quits.
+    e.h.dialogs().answer_save(dir / "b.txt");
+    e.h.key(Key::S);
+    EXPECT_EQ(read_file(dir / "b.txt"), "key\n");
+    EXPECT_TRUE(e.app.quit);
+    EXPECT_FALSE(e.app.pending.has_value());
+}
+
+// A tab with an unsaved edit of "a", and another program's change of the
+// file on disk: of "e" (mergeable) or of "a" too (not mergeable).
+struct Conflict {
+    TempDir dir;
+    std::optional<Editor> e;
+    static constexpr const char* original = "a 1\nb 2\nc 3\nd 4\ne 5\n";
+    static constexpr const char* ours = "a 10\nb 2\nc 3\nd 4\ne 5\n";
+
+    explicit Conflict(bool mergeable) {
+        write_file(dir / "f.txt", original);
+        e.emplace(std::vector<fs::path>{dir / "f.txt"});
+        e->edit(0, command::SetValue{{}, 0, "10"});
+        write_file(dir / "f.txt", disk(mergeable));
+        EXPECT_TRUE(e->wait_for([&] { return e->tab(0).conflict.has_value(); }));
+        e->h.frame();
+    }
+    static std::string disk(bool mergeable) {
+        return mergeable ? "a 1\nb 2\nc 3\nd 4\ne 50\n" : "a 11\nb 2\nc 3\nd 4\ne 5\n";
+    }
+};
+
+TEST(EditorFrame, DiskConflictKeys) {
+    struct Case {
+        const char* name;
+        Key key;
+        bool mergeable;
+        bool editing; // a key field has the keyboard
+        bool resolved;
+        std::string document; // afterwards
+        std::string file;
+    };
+    const std::string merged = "a 10\nb 2\nc 3\nd 4\ne 50\n";
+    const Case cases[] = {
+        {"reload", Key::R, true, false, true, Conflict::disk(true), Conflict::disk(true)},
+        {"overwrite", Key::O, false, false, true, Conflict::ours, Conflict::ours},
+        {"merge", Key::M, true, false, true, merged, Conflict::disk(true)},
+        {"merge when it cannot", Key::M, false, false, false, Conflict::ours, Conflict::disk(false)},
+        {"reload while editing", Key::R, true, true, false, Conflict::ours, Conflict::disk(true)},
+        {"overwrite while editing", Key::O, true, true, false, Conflict::ours, Conflict::disk(true)},
+    };
+    for (const Case& c : cases) {
+        Conflict conflict(c.mergeable);
+        Editor& e = *conflict.e;
+        ASSERT_EQ(e.tab(0).conflict, std::optional<bool>(c.mergeable)) << c.name;
+        EXPECT_NE(e.shown.find("f.txt was changed by another program, and you have unsaved changes here. "
+                               "Saving is blocked until you choose."),
+                  std::string::npos)
+            << e.shown;
+        EXPECT_EQ(count(e.shown, "[ Merge both (M) ]"), c.mergeable ? 1u : 0u) << c.name << "\n" << e.shown;
+        if (c.editing) {
+            e.h.click(e.key_field(1));
+            ASSERT_TRUE(toolkit::wants_keyboard_input()) << c.name;
+        }
+        e.h.key(c.key);
+        e.h.frame();
+        EXPECT_EQ(e.tab(0).conflict.has_value(), !c.resolved) << c.name;
+        EXPECT_EQ(e.text_of(0), c.document) << c.name;
+        EXPECT_EQ(read_file(conflict.dir / "f.txt"), c.file) << c.name;
+    }
+}
+
+TEST(EditorFrame, ChangedElsewhereNotice) {
+    for (const bool take : {true, false}) {
+        TempDir dir;
+        write_file(dir / "a.txt", "a 1\nb 2\n");
+        Editor e({dir / "a.txt", dir / "a.txt"});
+        e.edit(0, command::SetValue{{}, 0, "mine"});
+        e.edit(1, command::SetValue{{}, 1, "theirs"});
+        const std::string theirs = "a mine\nb theirs\n";
+        ASSERT_EQ(e.text_of(1), theirs);
+        ASSERT_TRUE(e.tab(0).changed_elsewhere);
+        EXPECT_NE(e.shown.find("a.txt was changed in another panel. Your next edit overwrites it."),
+                  std::string::npos)
+            << e.shown;
+        // Keep the other tab's own edit, so that "Keep mine" has something to overwrite.
+        e.edit(0, command::SetValue{{}, 0, "again"});
+        ASSERT_TRUE(e.tab(0).changed_elsewhere);
+
+        const float left = e.area->DC.CursorStartPos.x + 12.0f;
+        const auto take_button = e.seek("Take their version", {left, e.view->Pos.y}, {0, -1}, 120);
+        ASSERT_TRUE(take_button.has_value());
+        ImVec2 button = *take_button;
+        if (!take) {
+            const auto keep = e.seek("Keep mine", button, {2, 0}, 200);
+            ASSERT_TRUE(keep.has_value());
+            button = *keep;
+        }
+        e.h.click(button);
+        e.rest();
+        EXPECT_FALSE(e.tab(0).changed_elsewhere);
+        if (take) {
+            EXPECT_EQ(e.text_of(0), theirs);
+            EXPECT_FALSE(e.tab(0).is_modified());
+        } else {
+            EXPECT_EQ(e.text_of(0), "a again\nb 2\n");
+            EXPECT_EQ(*e.tab(0).doc.handle()->read_shared(), "a again\nb 2\n");
+            EXPECT_TRUE(e.tab(1).changed_elsewhere) << "the other tab has edits of its own";
+        }
+        EXPECT_EQ(read_file(dir / "a.txt"), "a 1\nb 2\n");
+    }
+}
+
+// A clean tab on the same file takes every keystroke's text; that must not
+// end the edit in the active tab.
+TEST(EditorFrame, TypingGoesOnWhileAnotherTabFollows) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt", dir / "a.txt"});
+    e.h.click(e.key_field(0));
+    e.h.key(Key::End);
+    e.h.type("a");
+    e.h.type("b");
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), "kab v\n");
+    EXPECT_EQ(e.text_of(1), "kab v\n");
+    EXPECT_TRUE(toolkit::wants_keyboard_input());
+}
+
+// The application object as the window shell drives it.
+struct Shell {
+    App app;
+    Harness h;
+    explicit Shell(const std::vector<fs::path>& paths) : app(EditorApp(paths, toolkit_save_dialog())), h(app) {
+        h.frame();
+        h.move_to({400, 560});
+    }
+};
+
+TEST(AppFrame, TitleIsSentOnlyWhenItChanges) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Shell s({dir / "a.txt"});
+    EXPECT_EQ(s.h.context().take_title(), "a.txt \u2014 quillary");
+    // Something else sets the title: an unchanged editor does not send it again.
+    s.h.context().set_title("elsewhere");
+    s.h.context().take_title();
+    s.h.frames(2);
+    EXPECT_EQ(s.h.context().take_title(), std::nullopt);
+    EXPECT_EQ(s.h.title(), "elsewhere");
+
+    s.app.editor.tabs[0].apply(command::SetValue{{}, 0, "w"});
+    s.h.frame();
+    EXPECT_EQ(s.h.context().take_title(), "*a.txt \u2014 quillary");
+    EXPECT_EQ(s.app.last_title, "*a.txt \u2014 quillary");
+}
+
+TEST(AppFrame, CloseRequestWaitsForUnsavedEdits) {
+    {
+        Shell s({});
+        s.h.request_close();
+        EXPECT_TRUE(s.h.closed());
+    }
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Shell s({dir / "a.txt"});
+    s.app.editor.tabs[0].apply(command::SetValue{{}, 0, "w"});
+    s.h.frame();
+    s.h.request_close();
+    EXPECT_FALSE(s.h.closed());
+    EXPECT_EQ(s.app.editor.pending, Confirm{confirm::Quit{}});
+    EXPECT_FALSE(s.app.close_allowed);
+
+    // Cancelled: the next request is held up again.
+    s.h.key(Key::Escape);
+    EXPECT_FALSE(s.app.editor.pending.has_value());
+    s.h.request_close();
+    EXPECT_FALSE(s.h.closed());
+    EXPECT_EQ(s.app.editor.pending, Confirm{confirm::Quit{}});
+
+    // Discarded: the window closes and the file stays as it was.
+    s.h.key(Key::D);
+    s.h.settle();
+    EXPECT_TRUE(s.h.closed());
+    EXPECT_TRUE(s.app.close_allowed);
+    EXPECT_EQ(read_file(dir / "a.txt"), "k v\n");
+}
+
+} // namespace
+} // namespace quillary
