@@ -3,7 +3,8 @@
 # arguments it shows one untitled tab; with paths it opens one tab each, in
 # order, and paths that cannot be read (missing, a folder, bytes that are no
 # UTF-8 text, a name that looks like an option) open as empty tabs under
-# their names, without a word on standard error.
+# their names, without a word on standard error. Saving such a tab creates a
+# missing file but leaves an unreadable one alone while the tab is unedited.
 # usage: quillary_startup_test.sh PATH-TO-quillary
 source "$(dirname "$0")/quillary_common.sh" "$@"
 
@@ -34,12 +35,13 @@ e2e_log "without a display: $(cat "$E2E_DIR/stderr")"
 e2e_start_display
 
 # No argument: one untitled tab; Ctrl+Q with nothing to save quits at once.
+touch "$E2E_DIR/mark"
 q_start
 e2e_wait_title "untitled — quillary"
 e2e_key ctrl+q
 e2e_wait_exit
 [ "$E2E_STATUS" = 0 ] || e2e_fail "exit status $E2E_STATUS after Ctrl+Q"
-written="$(find "$Q_WORK" "$HOME" -path "$XDG_CACHE_HOME" -prune -o -newer a.cfg -type f -print)"
+written="$(find "$Q_WORK" "$HOME" -path "$XDG_CACHE_HOME" -prune -o -newer "$E2E_DIR/mark" -type f -print)"
 [ -z "$written" ] || e2e_fail "an untitled session wrote files: $written"
 
 # Paths: the first tab is active; the tab strip switches tabs.
@@ -70,12 +72,14 @@ for name in missing.cfg binary.cfg folder --version; do
     q_shot "tab-$name"
     q_diff empty "tab-$name" "$document"
     [ "$Q_COUNT" = 0 ] || e2e_fail "the tab of $name is not an empty document ($Q_COUNT pixels differ)"
-    [ "$name" = missing.cfg ] || continue
-    # Saving the empty tab of a missing file creates it, empty.
+    # Saving the empty tab of a missing file creates it, empty; the unedited
+    # empty tab of a file that exists but could not be read is not saved
+    # over it.
     e2e_key ctrl+s
     q_settle
-    q_expect_file missing.cfg "" "Ctrl+S on the tab of a missing file"
+    case "$name" in missing.cfg | --version) q_expect_file "./$name" "" "Ctrl+S on the tab of a missing file" ;; esac
 done
+[ -d folder ] || e2e_fail "Ctrl+S on the folder's tab replaced the folder"
 e2e_key ctrl+w
 e2e_wait_title "b.cfg — quillary"
 q_shot tab-b
@@ -83,8 +87,7 @@ q_diff empty tab-b "$document"
 [ "$Q_COUNT" -gt 100 ] || e2e_fail "b.cfg's tab looks empty"
 
 q_expect_quiet
-[ ! -e ./--version ] || e2e_fail "an option-like argument created a file"
-printf 'key \377\376 value\n' | cmp -s - binary.cfg || e2e_fail "binary.cfg was changed"
+printf 'key \377\376 value\n' | cmp -s - binary.cfg || e2e_fail "binary.cfg was changed (Ctrl+S on its empty tab?)"
 grep -q . "$E2E_DIR/stdout" && e2e_fail "the program wrote to standard output: $(head -c 200 "$E2E_DIR/stdout")"
 
 e2e_key ctrl+q
