@@ -96,10 +96,12 @@ void carry_out(EditorApp& app, MenuAction action) {
         break;
     case MenuAction::Reload:
         if (Tab* tab = app.active_tab()) {
-            if (tab->is_modified())
+            if (tab->is_modified()) {
                 app.pending = confirm::Reload{app.active};
-            else
+            } else {
+                toolkit::end_text_edit();
                 tab->reload();
+            }
         }
         break;
     case MenuAction::CloseTab:
@@ -376,7 +378,14 @@ void editor_ui(EditorApp& app) {
 
     const std::optional<MenuAction> menu = menu_ui(modified);
     ImGui::Separator();
-    if (const auto action = menu ? menu : keys.action) carry_out(app, *action);
+    if (const auto action = menu ? menu : keys.action) {
+        const std::size_t tabs_before = app.tabs.size();
+        const std::size_t active_before = app.active;
+        carry_out(app, *action);
+        // Fields belong to positions in the view, not to documents: a field
+        // being typed into must not carry its text over into another tab.
+        if (app.tabs.size() != tabs_before || app.active != active_before) toolkit::end_text_edit();
+    }
     clamp_active(app);
 
     if (app.tabs.size() >= 2) tab_strip(app);

@@ -388,6 +388,60 @@ TEST(EditorFrame, ChangedElsewhereNotice) {
     }
 }
 
+// A field being typed into must let go when another document takes the place
+// of the one it edits, or its next keystroke writes the old text over it.
+TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        const char* typed; // into the first key field of the last tab
+        std::function<void(Editor&, const TempDir&)> act;
+        std::vector<std::string> texts; // of the tabs afterwards
+    };
+    const Case cases[] = {
+        {"reload", {"a.txt"}, "",
+         [](Editor& e, const TempDir& dir) {
+             write_file(dir / "a.txt", "m w\n");
+             e.h.key(Key::O, command_key | Modifiers::Shift());
+         },
+         {"m w\n"}},
+        {"open", {"a.txt"}, "x",
+         [](Editor& e, const TempDir& dir) {
+             e.h.dialogs().answer_open(dir / "b.txt");
+             e.h.key(Key::O, command_key);
+         },
+         {"kx v\n", "m w\n"}},
+        {"close", {"a.txt", "b.txt"}, "", [](Editor& e, const TempDir&) { e.h.key(Key::W, command_key); },
+         {"k v\n"}},
+        {"close after confirming", {"a.txt", "b.txt"}, "x",
+         [](Editor& e, const TempDir&) {
+             e.h.key(Key::W, command_key);
+             e.h.key(Key::D);
+         },
+         {"k v\n"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "a.txt", "k v\n");
+        write_file(dir / "b.txt", "m w\n");
+        std::vector<fs::path> paths;
+        for (const char* f : c.files) paths.push_back(dir / f);
+        Editor e(paths);
+        e.app.active = paths.size() - 1;
+        e.h.frame();
+        e.h.click(e.key_field(0));
+        e.h.key(Key::End);
+        if (*c.typed) e.h.type(c.typed);
+        ASSERT_TRUE(toolkit::wants_keyboard_input()) << c.name;
+
+        c.act(e, dir);
+        e.h.type("y");
+        e.h.frame();
+        ASSERT_EQ(e.app.tabs.size(), c.texts.size()) << c.name;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(e.text_of(i), c.texts[i]) << c.name << " " << i;
+    }
+}
+
 // A clean tab on the same file takes every keystroke's text; that must not
 // end the edit in the active tab.
 TEST(EditorFrame, TypingGoesOnWhileAnotherTabFollows) {
