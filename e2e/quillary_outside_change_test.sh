@@ -40,11 +40,22 @@ e2e_key ctrl+s
 q_settle
 q_expect_file c.cfg "$(text outside 4)"$'\n' "saving after following the file"
 
-# R: unsaved edits, then the file changes; reload takes the disk's version.
+# R: unsaved edits, then the file changes; reload takes the disk's version
+# (the edits made after the change too).
 q_edit_value "$Q_VALUE_X" "$first_y" "mine"
 e2e_wait_title "*c.cfg — quillary"
 outside_write theirs 4
 q_wait_shot conflict-r q_notice_shown conflict-r
+# While a field is being edited, R is a letter typed into it. (The notice
+# moves the rows down by 70.)
+e2e_click "$Q_VALUE_X" $(($(q_row 1) + 70))
+e2e_key End r
+q_settle
+[ "$(e2e_title)" = "*c.cfg — quillary" ] || e2e_fail "title '$(e2e_title)' after R in a field"
+q_shot typing-r
+q_notice_shown typing-r || e2e_fail "R in a field answered the notice"
+e2e_key Return
+q_rest_pointer
 e2e_key r
 e2e_wait_title "c.cfg — quillary"
 q_wait_shot reloaded q_notice_gone reloaded
