@@ -388,6 +388,27 @@ TEST(EditorFrame, ChangedElsewhereNotice) {
     }
 }
 
+// The watcher's flag is read by the frames themselves, so with a file open
+// the editor asks for a frame within a second even without input.
+TEST(EditorFrame, CleanTabFollowsTheDiskWithoutInput) {
+    {
+        Editor untitled({});
+        untitled.h.settle();
+        EXPECT_FALSE(untitled.h.repaint_after().has_value());
+    }
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    e.h.settle();
+    ASSERT_TRUE(e.h.repaint_after().has_value());
+    EXPECT_LE(*e.h.repaint_after(), 1.0);
+
+    write_file(dir / "a.txt", "k changed\n");
+    EXPECT_TRUE(e.wait_for([&] { return e.text_of(0) == "k changed\n"; }));
+    EXPECT_FALSE(e.tab(0).is_modified());
+    EXPECT_FALSE(e.tab(0).conflict.has_value());
+}
+
 // A field being typed into must let go when another document takes the place
 // of the one it edits, or its next keystroke writes the old text over it.
 TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
