@@ -12,6 +12,7 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 Q_APP="$(realpath "${1:?path to the quillary program}")"
+Q_SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" # the repository
 Q_WORK="$E2E_DIR/work"
 mkdir -p "$Q_WORK"
 cd "$Q_WORK" || exit 1
