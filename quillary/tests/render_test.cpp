@@ -202,7 +202,7 @@ TEST(DocumentView, CollapsedSectionShowsNoRows) {
     v.h.frame();
     EXPECT_EQ(v.shown().find("{ k }"), std::string::npos) << v.shown();
     EXPECT_NE(v.shown().find("{ m } { w }"), std::string::npos) << v.shown();
-    // Where the row was, the next section's rows are now; typing reaches them.
+    // The open section's rows, drawn where the closed one's were, take typing.
     v.h.click(v.section_key({1}, 0));
     v.h.type("m");
     EXPECT_EQ(v.take(), (std::vector<Commands>{{command::SetKey{{1}, 0, "mm"}}}));
