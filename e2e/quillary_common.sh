@@ -129,14 +129,20 @@ q_fnv1a() {
 # q_backup FILE: where the backup of FILE (an absolute, normalised path) is.
 q_backup() { echo "$XDG_DATA_HOME/stowhold/$(q_fnv1a "$1")/$(basename "$1").1"; }
 
-# q_expect_file FILE EXPECTED-TEXT WHAT: FILE holds exactly EXPECTED-TEXT.
+# q_expect_file FILE EXPECTED-TEXT WHAT: FILE holds exactly EXPECTED-TEXT
+# (waiting a little for a save that is still under way).
+_q_file_is() { [ -f "$1" ] && printf '%s' "$2" | cmp -s - "$1"; }
 q_expect_file() {
-    [ -f "$1" ] || e2e_fail "$3: $1 does not exist"
-    if ! printf '%s' "$2" | cmp -s - "$1"; then
-        e2e_log "expected:"; printf '%s' "$2" | sed 's/^/  | /' >&2
-        e2e_log "found:"; sed 's/^/  | /' "$1" >&2
-        e2e_fail "$3: $1 does not hold the expected text"
-    fi
+    local deadline=$((SECONDS + 5))
+    until _q_file_is "$1" "$2"; do
+        if [ $SECONDS -ge $deadline ]; then
+            [ -f "$1" ] || e2e_fail "$3: $1 does not exist"
+            e2e_log "expected:"; printf '%s' "$2" | sed 's/^/  | /' >&2
+            e2e_log "found:"; sed 's/^/  | /' "$1" >&2
+            e2e_fail "$3: $1 does not hold the expected text"
+        fi
+        sleep 0.1
+    done
 }
 
 # q_expect_quiet: nothing on standard error so far.
