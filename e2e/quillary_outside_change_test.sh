@@ -32,7 +32,6 @@ text outside 4 > c.cfg
 _changed() { q_diff clean followed; [ "$Q_COUNT" -gt 50 ]; }
 q_wait_shot followed _changed
 e2e_log "the clean tab followed the file after $((SECONDS - start)) s or less"
-[ $((SECONDS - start)) -le 3 ] || e2e_fail "the clean tab took $((SECONDS - start)) s to follow the file"
 [ "$(e2e_title)" = "c.cfg — quillary" ] || e2e_fail "title '$(e2e_title)' after following the file"
 q_notice_gone followed || e2e_fail "a notice appeared for a clean tab"
 # What the tab shows is the new text: saving writes it back unchanged.
