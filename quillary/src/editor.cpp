@@ -124,12 +124,16 @@ void carry_out(EditorApp& app, MenuAction action) {
 
 void tab_strip(EditorApp& app) {
     std::optional<std::size_t> clicked;
+    // Room around each title, so a selected tab's highlight does not touch its text.
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    toolkit::StyleVars align(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     for (std::size_t i = 0; i < app.tabs.size(); ++i) {
         const Tab& tab = app.tabs[i];
         toolkit::IdScope id(static_cast<int>(i));
         const std::string label = tab.is_modified() ? tab.title() + " *" : tab.title();
         if (i > 0) ImGui::SameLine();
-        const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+        const ImVec2 text = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+        const ImVec2 size(text.x + 2 * padding.x, text.y + 2 * padding.y);
         if (ImGui::Selectable(label.c_str(), i == app.active, ImGuiSelectableFlags_None, size)) clicked = i;
     }
     if (clicked) app.active = *clicked;
