@@ -432,6 +432,35 @@ TEST_F(FullFileSystem, EveryFillLevelLeavesTheOldFileOrTheNewOne) {
                 levels, failed, saved);
 }
 
+// The backups' file system is full, the file's is not: the backup is best
+// effort, so the save succeeds, and the earlier backup stays whole.
+TEST_F(FullFileSystem, FullBackupFolderDoesNotStopTheSave) {
+    SmallFileSystem fs_small(mount_point, "size=256k");
+    if (!fs_small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    ScopedEnv backups("XDG_DATA_HOME", (mount_point / "data").string());
+    const fs::path elsewhere = root / "notes.txt";
+    write_file(elsewhere, "first");
+    Doc doc(stowhold_test::Text{"first"});
+    doc.set_path(elsewhere);
+    doc.value_mut().body = "second";
+    ASSERT_TRUE(doc.save());
+    const fs::path backup = stowhold::backup_path(elsewhere, 1);
+    ASSERT_EQ(read_file(backup), "first");
+
+    fs_small.fill(0);
+    doc.value_mut().body = std::string(64 * 1024, 't');
+    ASSERT_TRUE(doc.save());
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_EQ(read_file(elsewhere), std::string(64 * 1024, 't'));
+    doc.value_mut().body = "fourth";
+    ASSERT_TRUE(doc.save()); // backs up 64 KB into no space at all
+    EXPECT_EQ(read_file(elsewhere), "fourth");
+    const std::string kept = read_file(backup);
+    EXPECT_TRUE(kept == "first" || kept == "second") << "the backup holds " << kept.size() << " bytes";
+    for (const auto& name : listing(backup.parent_path()))
+        EXPECT_EQ(name, backup.filename().string()) << "a partial copy was left in the backup folder";
+}
+
 // Space is left but no inode for the temporary file.
 TEST_F(FullFileSystem, NoInodeLeftForTheTemporaryFile) {
     SmallFileSystem fs_small(mount_point, "size=1m,nr_inodes=16");
