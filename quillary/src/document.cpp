@@ -1,5 +1,7 @@
 #include "quillary/document.hpp"
 
+#include "large_buffer.hpp"
+
 #include <cstring>
 #include <utility>
 
@@ -141,6 +143,9 @@ void append_walk(std::string& out, Walk walk) {
     SizeSink size;
     walk(size);
     const std::size_t start = out.size();
+    const std::size_t had = out.capacity();
+    out.reserve(start + size.size + kSlack);
+    if (out.capacity() != had) prefer_large_pages(out.data() + start, out.capacity() - start);
     out.resize(start + size.size + kSlack);
     RawSink raw{out.data() + start};
     walk(raw);
