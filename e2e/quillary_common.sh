@@ -20,12 +20,12 @@ cd "$Q_WORK" || exit 1
 # Where things are (window pixels). Without a tab strip the document's own
 # entry rows are at y 60, 85, 110, ...; its "+ entry" button follows, then
 # the first section's header (18 below that row's place) and its entries (43
-# below). The tab strip (two or more tabs) moves everything down by 22.
+# below). The tab strip (two or more tabs) moves everything down by 32.
 Q_VALUE_X=330
 Q_ROW0=60
 Q_ROW_STEP=25
-Q_STRIP=22
-Q_TAB_Y=55
+Q_STRIP=32
+Q_TAB_Y=60
 Q_REST_X=900 # a place with nothing to hover
 Q_REST_Y=600
 
