@@ -245,7 +245,10 @@ TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
                 }
                 const float expected = std::clamp(hsva_of(before, slot).v + (light ? -0.02f : 0.05f), 0.0f, 1.0f);
                 EXPECT_NEAR(hsva_of(after, slot).v, expected, 0.005f) << slot;
-                if (expected > 0.3f) EXPECT_NEAR(hsva_of(after, slot).h, warm_hue, 0.05f) << slot; // darker bytes lose the hue
+                // Darker bytes lose the hue.
+                if (expected > 0.3f) {
+                    EXPECT_NEAR(hsva_of(after, slot).h, warm_hue, 0.05f) << slot;
+                }
             }
         }
         // Colours that play no role stay ImGui's.
