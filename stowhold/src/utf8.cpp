@@ -78,29 +78,9 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
             ++i;
             continue;
         }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c == 0xE0) {
-            len = 3, lo = 0xA0;
-        } else if (c == 0xED) {
-            len = 3, hi = 0x9F; // no surrogates
-        } else if (c >= 0xE1 && c <= 0xEF) {
-            len = 3;
-        } else if (c == 0xF0) {
-            len = 4, lo = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3) {
-            len = 4;
-        } else if (c == 0xF4) {
-            len = 4, hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + len > n) return i;
-        if (s[i + 1] < lo || s[i + 1] > hi) return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return i;
+        bool valid = false;
+        const std::size_t len = sequence_length(s + i, n - i, valid);
+        if (!valid) return i;
         i += len;
     }
     return std::nullopt;
