@@ -4,6 +4,7 @@
 #include "arbolet/removal.hpp"
 #include "arbolet/rename.hpp"
 
+#include "toolkit/item.hpp"
 #include "toolkit/cursor.hpp"
 #include "toolkit/memory.hpp"
 
@@ -138,7 +139,8 @@ bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
     const ImVec2 pos = window_->DC.CursorPos;
     const ImRect bb(pos, ImVec2(pos.x + settings_.indent, pos.y + ImGui::GetFrameHeight()));
     ImGui::ItemSize(bb.GetSize(), style.FramePadding.y);
-    if (!ImGui::ItemAdd(bb, id)) return false;
+    id = toolkit::add_item(bb, id);
+    if (!id) return false;
     bool hovered = false;
     bool held = false;
     const bool pressed =

@@ -16,8 +16,7 @@ NodeIds NodeIds::child(std::size_t index) const {
 }
 
 toolkit::Id NodeIds::id() const {
-    const std::uint64_t length = length_;
-    return ImHashData(&length, sizeof length, state_);
+    return toolkit::derive_id(state_, static_cast<std::uint64_t>(length_));
 }
 
 toolkit::Id node_id(toolkit::Id tree, std::span<const std::size_t> path) {

@@ -3,6 +3,7 @@
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
 
+#include "toolkit/item.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
 
@@ -27,6 +28,7 @@ public:
 } // namespace
 
 Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hovered) {
+    id = toolkit::item_id(id);
     toolkit::Memory& memory = toolkit::memory();
     const toolkit::FrameInput& input = toolkit::input();
     const double now = input.time();
@@ -46,7 +48,7 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hover
     pos.y += window->DC.CurrLineTextBaseOffset;
     const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     ImGui::ItemSize(size, 0.0f);
-    if (!ImGui::ItemAdd(bb, id)) return Removal::Nothing;
+    if (!toolkit::add_item(bb, id)) return Removal::Nothing;
 
     bool hovered = false;
     bool held = false;

@@ -5,6 +5,7 @@
 #include "arbolet/removal.hpp"
 #include "arbolet/rename.hpp"
 
+#include "toolkit/item.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/cursor.hpp"
 #include "toolkit/fonts.hpp"
@@ -73,8 +74,8 @@ void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     const bool read_only = settings.editing == Editing::ReadOnly;
     const ImRect area(left, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
     if (area.GetWidth() <= 0.0f || area.GetHeight() <= 0.0f) return;
-    const toolkit::Id id = toolkit::derive_id(row.node, "row-drag");
-    if (!ImGui::ItemAdd(area, id)) return;
+    const toolkit::Id id = toolkit::add_item(area, toolkit::derive_id(row.node, "row-drag"));
+    if (!id) return;
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held);
@@ -98,8 +99,8 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
     const ImRect hit(pos, ImVec2(pos.x + size.x, pos.y + std::max(ImGui::GetFrameHeight(),
                                                                    size.y + window->DC.CurrLineTextBaseOffset)));
     ImGui::ItemSize(size, 0.0f);
-    const toolkit::Id id = toolkit::derive_id(row.node, "name");
-    if (!ImGui::ItemAdd(hit, id)) return;
+    const toolkit::Id id = toolkit::add_item(hit, toolkit::derive_id(row.node, "name"));
+    if (!id) return;
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(hit, id, &hovered, &held);
@@ -272,7 +273,7 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;
     }
-    if (ImGui::BeginDragDropTargetCustom(target, toolkit::derive_id(row.node, "drop"))) {
+    if (ImGui::BeginDragDropTargetCustom(target, toolkit::item_id(toolkit::derive_id(row.node, "drop")))) {
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
         if (payload && payload->Delivery) {
@@ -297,13 +298,14 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     if (!dragging && !settings.insert_gaps) return;
     const float reach = dragging ? 5.0f : 2.0f;
     const ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
-    const toolkit::Id id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
+    const toolkit::Id gap_id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
     const Color32 gap_color = depth_color(settings, parent.size());
     ImDrawList* draw_list = window->DrawList;
     const float centre = gap.GetCenter().y;
 
     if (!dragging) {
-        if (!ImGui::ItemAdd(area, id)) return;
+        const toolkit::Id id = toolkit::add_item(area, gap_id);
+        if (!id) return;
         bool hovered = false;
         bool held = false;
         const bool pressed = ImGui::ButtonBehavior(area, id, &hovered, &held);
@@ -337,7 +339,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;
     }
-    if (ImGui::BeginDragDropTargetCustom(area, id)) {
+    if (ImGui::BeginDragDropTargetCustom(area, toolkit::item_id(gap_id))) {
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
         if (payload && payload->Delivery) pass.changes.push_back(change::Move{dragged, parent, index});

@@ -3,6 +3,7 @@
 #include "toolkit/scopes.hpp"
 
 #include <toolkit/context.hpp>
+#include <toolkit/item.hpp>
 #include <toolkit/cursor.hpp>
 
 #include <imgui.h>
@@ -94,9 +95,7 @@ void DockedPanel::show(const std::function<void()>& add_contents) const {
     bool hovered = false;
     bool held = false;
     if (resizable_) {
-        const toolkit::Id grip_id = toolkit::derive_id(id_, "resize");
-        ImGui::KeepAliveID(grip_id);
-        if (ImGui::ItemAdd(grip, grip_id)) {
+        if (const toolkit::Id grip_id = toolkit::add_item(grip, toolkit::derive_id(id_, "resize"))) {
             ImGui::ButtonBehavior(grip, grip_id, &hovered, &held);
         }
         if (hovered || held) toolkit::set_cursor(in_x ? toolkit::Cursor::ResizeHorizontal

@@ -3,6 +3,22 @@
 #include <imgui_internal.h>
 
 namespace toolkit {
+namespace {
+
+// ImGui's hash is a CRC, so ids chained over indices are affine in the
+// indices: a document's shape could steer one onto a chosen value (its
+// window's id, say). A multiplicative finaliser breaks that; it is a
+// bijection, so distinct inputs stay distinct.
+Id mix(Id h) {
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+} // namespace
 
 Id current_id() {
     ImGuiWindow* window = ImGui::GetCurrentWindowRead();
@@ -27,11 +43,11 @@ Id derive_id(Id parent, std::string_view salt, std::span<const std::size_t> path
         const std::uint64_t wide = index;
         id = ImHashData(&wide, sizeof wide, id);
     }
-    return id;
+    return mix(id);
 }
 
 Id derive_id(Id parent, std::uint64_t salt) {
-    return ImHashData(&salt, sizeof salt, parent);
+    return mix(ImHashData(&salt, sizeof salt, parent));
 }
 
 } // namespace toolkit

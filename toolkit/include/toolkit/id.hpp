@@ -30,6 +30,8 @@ Id current_id();
 Id make_id(std::string_view salt);
 // `parent` combined with a text.
 Id derive_id(Id parent, std::string_view salt);
+// The variants with numbers mix their result further, so that no pattern of
+// indices can aim an id at a chosen value.
 // `parent` combined with a text and an index path (indices in order, with the
 // path length, so [1, 2] and [1] [2]-like splits never meet).
 Id derive_id(Id parent, std::string_view salt, std::span<const std::size_t> path);

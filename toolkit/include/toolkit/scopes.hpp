@@ -2,7 +2,12 @@
 // Guards for ImGui's push/pop and begin/end pairs, so every early return
 // leaves the stacks as it found them.
 
+#include "toolkit/id.hpp"
+
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdint>
 
 #include <string_view>
 
@@ -49,7 +54,9 @@ private:
 
 class IdScope {
 public:
-    explicit IdScope(int id) { ImGui::PushID(id); }
+    // Rows scoped by their position: mixed like toolkit ids, so that the ids
+    // of the widgets inside follow no pattern a document could aim.
+    explicit IdScope(int id) { ImGui::PushOverrideID(derive_id(current_id(), static_cast<std::uint64_t>(id))); }
     explicit IdScope(std::string_view id) { ImGui::PushID(id.data(), id.data() + id.size()); }
     ~IdScope() { ImGui::PopID(); }
     IdScope(const IdScope&) = delete;

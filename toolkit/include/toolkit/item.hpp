@@ -1,0 +1,28 @@
+#pragma once
+// Interactive items whose ids are not made by ImGui::GetID.
+//
+// Two rules of ImGui 1.86 that every such item must keep, kept here once:
+// - An item stays active across frames only while KeepAliveID runs for its id
+//   every frame. GetID does that; ItemAdd does not. Without it a press held
+//   longer than one frame — every click a person makes — is dropped, and a
+//   drag that rests before moving never starts.
+// - ItemAdd aborts the process when an id equals its window's id, and an id
+//   of 0 is no item at all. Ids derived from a document's shape can land on
+//   either, so they are moved off them.
+
+#include "toolkit/id.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace toolkit {
+
+// `id`, unless it is 0 or the current window's id: then another id derived
+// from it that is neither. The same input gives the same id every frame.
+Id item_id(Id id);
+
+// Keeps the item alive and adds it to the current window. Returns the id it
+// was added under (item_id(id)), or 0 when it is clipped and takes no input.
+Id add_item(const ImRect& bb, Id id);
+
+} // namespace toolkit
