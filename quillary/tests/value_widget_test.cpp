@@ -89,11 +89,22 @@ TEST(NumberWidget, TypedNumbersAreWrittenRoundedToThreePlaces) {
     }
 }
 
-TEST(NumberWidget, TypingANumberBeyondTheDoubleRangeWritesNothing) {
-    RowHarness r("7", ValueType::number());
-    r.type_into_number("1e999", {});
-    EXPECT_EQ(r.row.stored, "7");
-    EXPECT_EQ(r.row.changes, 0);
+TEST(NumberWidget, ANumberBeyondTheDoubleRangeIsNeverWritten) {
+    // Pasted whole, it arrives in one frame: nothing changes.
+    {
+        RowHarness r("7", ValueType::number());
+        r.h.set_pace(toolkit::Pace::Machine);
+        r.type_into_number("1e999", {});
+        EXPECT_EQ(r.row.stored, "7");
+        EXPECT_EQ(r.row.changes, 0);
+    }
+    // Typed, the field takes each number on the way ("1e99" is one) but never
+    // the one that overflows.
+    {
+        RowHarness r("7", ValueType::number());
+        r.type_into_number("1e999", {});
+        EXPECT_EQ(r.row.stored, std::string("1") + std::string(99, '0'));
+    }
 }
 
 TEST(NumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {

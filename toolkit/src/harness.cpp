@@ -95,6 +95,25 @@ void Harness::advance(double seconds) {
     frame();
 }
 
+void Harness::rest(double seconds) {
+    const double step = options_.frame_step;
+    const double end = time_ + seconds;
+    while (!closed_) {
+        const auto after = context_.repaint_after();
+        if (!after) break;
+        const double at = time_ + std::max(*after, step);
+        if (at > end + 1e-9) break;
+        time_ = at - step;
+        frame();
+    }
+    // The next input's frame comes at the end of the rest.
+    time_ = std::max(time_, end - step);
+}
+
+void Harness::hold_for(double seconds) {
+    if (person()) rest(seconds);
+}
+
 void Harness::settle(int limit) {
     for (int i = 0; i < limit && !closed_; ++i) {
         frame();
@@ -149,6 +168,7 @@ void Harness::click(ImVec2 pos, Modifiers modifiers, PointerButton button) {
     if (modifiers.any()) hold(modifiers);
     move_to(pos);
     press(button);
+    hold_for(options_.person.hold);
     release(button);
     if (modifiers.any()) let_go(modifiers);
 }
@@ -157,8 +177,11 @@ void Harness::double_click(ImVec2 pos, Modifiers modifiers) {
     if (modifiers.any()) hold(modifiers);
     move_to(pos);
     press();
+    hold_for(options_.person.double_hold);
     release();
+    hold_for(options_.person.double_gap);
     press();
+    hold_for(options_.person.double_hold);
     release();
     if (modifiers.any()) let_go(modifiers);
 }
@@ -167,12 +190,14 @@ void Harness::drag(ImVec2 from, ImVec2 to, int steps, Modifiers modifiers) {
     if (modifiers.any()) hold(modifiers);
     move_to(from);
     press();
+    hold_for(options_.person.drag_rest);
     steps = std::max(steps, 1);
     for (int i = 1; i <= steps; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(steps);
         move_to(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
     }
     frame(); // rest over the target so it can show itself
+    hold_for(options_.person.drop_rest);
     release();
     if (modifiers.any()) let_go(modifiers);
 }
@@ -185,6 +210,10 @@ void Harness::scroll(ImVec2 delta) {
 void Harness::key(Key key, Modifiers modifiers) {
     modifier_keys(modifiers, true, context_.queue());
     context_.queue().key(key, true);
+    if (person()) {
+        deliver();
+        rest(options_.person.hold);
+    }
     context_.queue().key(key, false);
     modifier_keys(modifiers, false, context_.queue());
     deliver();
@@ -201,8 +230,21 @@ void Harness::key_up(Key key) {
 }
 
 void Harness::type(std::string_view text) {
-    context_.queue().text(text);
-    deliver();
+    if (!person()) {
+        context_.queue().text(text);
+        deliver();
+        return;
+    }
+    // One code point at a time; continuation bytes stay with their lead byte.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        context_.queue().text(text.substr(start, end - start));
+        deliver();
+        rest(options_.person.keystroke);
+        start = end;
+    }
 }
 
 void Harness::request_close() {

@@ -1,4 +1,5 @@
 #include "toolkit/harness.hpp"
+#include "toolkit/item.hpp"
 #include "toolkit/text_edit.hpp"
 
 #include <imgui_stdlib.h>
@@ -30,6 +31,79 @@ TEST(Harness, ClickAndDoubleClick) {
     // A click outside the button does nothing.
     h.click({h.bottom_right("button").x + 50, h.bottom_right("button").y + 50});
     EXPECT_EQ(clicks, 3);
+}
+
+// An item of our own, made the way custom widgets make theirs: pressed and
+// held as people do (several frames between press and release, and a rest
+// before a drag moves) as well as tapped as a machine does.
+TEST(Harness, CustomItemsTakeHeldClicksAndRestingDragsAtEitherPace) {
+    for (const Pace pace : {Pace::Person, Pace::Machine}) {
+        int clicks = 0, drags = 0;
+        HarnessOptions options;
+        options.pace = pace;
+        Harness h(
+            [&] {
+                ImGuiWindow* window = ImGui::GetCurrentWindow();
+                const ImVec2 pos = window->DC.CursorPos;
+                const ImRect bb(pos, ImVec2(pos.x + 80, pos.y + 20));
+                ImGui::ItemSize(bb);
+                const Id id = add_item(bb, derive_id(current_id(), std::uint64_t{7}));
+                if (!id) return;
+                bool hovered = false, held = false;
+                if (ImGui::ButtonBehavior(bb, id, &hovered, &held)) ++clicks;
+                mark("item", bb);
+                if (ImGui::BeginDragDropSource()) {
+                    ImGui::SetDragDropPayload("item", &clicks, sizeof clicks);
+                    ImGui::EndDragDropSource();
+                }
+                ImGui::Dummy(ImVec2(80, 80));
+                mark("target");
+                if (ImGui::BeginDragDropTarget()) {
+                    if (ImGui::AcceptDragDropPayload("item")) ++drags;
+                    ImGui::EndDragDropTarget();
+                }
+            },
+            options);
+        h.frame();
+        const double before = h.time();
+        h.click(h.center("item"));
+        EXPECT_EQ(clicks, 1) << static_cast<int>(pace);
+        if (pace == Pace::Person) EXPECT_GE(h.time() - before, 0.1);
+        h.drag(h.center("item"), h.center("target"));
+        EXPECT_EQ(drags, 1) << static_cast<int>(pace);
+    }
+}
+
+TEST(Harness, ItemIdsAreNeverZeroNorTheWindowsId) {
+    Harness h([&] {
+        const Id window = ImGui::GetCurrentWindow()->ID;
+        for (const Id id : {Id{0}, window}) {
+            const Id safe = item_id(id);
+            EXPECT_NE(safe, 0u);
+            EXPECT_NE(safe, window);
+            EXPECT_EQ(item_id(id), safe) << "the same every time";
+        }
+        EXPECT_EQ(item_id(window + 1), window + 1);
+        // Added under such an id, an item is no abort.
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        EXPECT_NE(add_item(ImRect(pos, ImVec2(pos.x + 10, pos.y + 10)), window), 0u);
+    });
+    h.frame();
+}
+
+TEST(Harness, PersonTypesOneCharacterAtATime) {
+    std::string text;
+    int frames_with_text = 0;
+    Harness h([&] {
+        if (ImGui::GetFrameCount() == 1) ImGui::SetKeyboardFocusHere();
+        if (ImGui::InputText("##t", &text)) ++frames_with_text;
+    });
+    h.frames(2);
+    const double before = h.time();
+    h.type("h\u00e9llo");
+    EXPECT_EQ(text, "h\u00e9llo");
+    EXPECT_EQ(frames_with_text, 5) << "one change per character, the two-byte one whole";
+    EXPECT_GE(h.time() - before, 4.0 / 15.0);
 }
 
 // Three rows; row i is a drag source with payload i and a drop target that

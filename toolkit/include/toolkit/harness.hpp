@@ -42,7 +42,27 @@
 
 namespace toolkit {
 
+// How fast the synthetic user is. A person holds a press for about 100 ms,
+// lets the pointer rest after pressing before a drag moves, double-clicks
+// with presses about 120 ms apart and types about 15 characters a second;
+// between inputs, frames come as the shell would run them (only while
+// something asks for one). A machine presses and releases in back-to-back
+// frames, as automated input does.
+enum class Pace { Person, Machine };
+
+// The person's timings, in seconds.
+struct PersonTiming {
+    double hold = 0.10;        // press to release of a click, key press to release
+    double double_hold = 0.05; // each press of a double click
+    double double_gap = 0.07;  // release to the second press
+    double drag_rest = 0.30;   // press to the first move of a drag
+    double drop_rest = 0.15;   // over the target before letting go
+    double keystroke = 1.0 / 15.0;
+};
+
 struct HarnessOptions {
+    Pace pace = Pace::Person;
+    PersonTiming person;
     ImVec2 display_size{800, 600};
     double frame_step = 1.0 / 60.0;
     bool system_fonts = false;
@@ -86,6 +106,11 @@ public:
     void frames(int count);
     // Lets `seconds` pass, then runs one frame.
     void advance(double seconds);
+    // Lets `seconds` pass as the shell would: frames run while something
+    // asks for one at once (a held button, an open drag), none otherwise.
+    void rest(double seconds);
+    Pace pace() const { return options_.pace; }
+    void set_pace(Pace pace) { options_.pace = pace; }
     // Runs frames until no input is queued and no frame is due at once
     // (at most `limit`).
     void settle(int limit = 20);
@@ -97,23 +122,24 @@ public:
     void pointer_leave();
     void press(PointerButton button = PointerButton::Primary);
     void release(PointerButton button = PointerButton::Primary);
-    // Move there, press, release: three frames. Modifiers are held around it.
+    // Move there, press, hold, release. Modifiers are held around it. At a
+    // machine's pace: three frames.
     void click(ImVec2 pos, Modifiers modifiers = {}, PointerButton button = PointerButton::Primary);
     void double_click(ImVec2 pos, Modifiers modifiers = {});
-    // Press at `from`, move to `to` over `steps` frames, rest there one frame,
-    // release. Modifiers are held throughout.
+    // Press at `from`, (a person rests,) move to `to` over `steps` frames,
+    // rest there, release. Modifiers are held throughout.
     void drag(ImVec2 from, ImVec2 to, int steps = 6, Modifiers modifiers = {});
     void scroll(ImVec2 delta);
 
     // --- keyboard -----------------------------------------------------------
-    // Presses and releases `key` with `modifiers` held.
+    // Presses and releases `key` with `modifiers` held (a person holds it).
     void key(Key key, Modifiers modifiers = {});
     void key_down(Key key);
     void key_up(Key key);
     // Holds or lets go of modifier keys (for clicks with Ctrl held and such).
     void hold(Modifiers modifiers);
     void let_go(Modifiers modifiers);
-    // Types UTF-8 text (no key presses).
+    // Types UTF-8 text (no key presses): a person one character at a time.
     void type(std::string_view text);
 
     // --- window -------------------------------------------------------------
@@ -142,6 +168,9 @@ public:
 
 private:
     void deliver();
+    bool person() const { return options_.pace == Pace::Person; }
+    // Holds for `seconds` at a person's pace; nothing at a machine's.
+    void hold_for(double seconds);
     static void modifier_keys(Modifiers modifiers, bool down, InputQueue& queue);
 
     HarnessOptions options_;
