@@ -246,21 +246,26 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
 void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& row_rect) {
     if (!pass.dragged || *pass.dragged == row.path) return;
     const NodePath& dragged = *pass.dragged;
-    const ImRect target(row_rect.Min.x, row_rect.Min.y + 2.0f, row_rect.Max.x, row_rect.Max.y - 2.0f);
-    const std::optional<ImVec2> pointer = toolkit::input().pointer();
-    const bool into = pointer && pointer->x >= target.Min.x && pointer->x <= target.Max.x &&
-                      pointer->y >= target.Max.y - 6.0f && pointer->y <= target.Max.y;
+    const ImRect header(row_rect.Min.x, row_rect.Min.y + 2.0f, row_rect.Max.x, row_rect.Max.y - 2.0f);
+    // The lower 6 points mean "into"; the gap above may reach into the top.
+    const float into_top = header.Max.y - 6.0f;
+    const ImRect into_zone(header.Min.x, into_top, header.Max.x, header.Max.y);
+    const ImRect swap_zone(header.Min.x, std::min(std::max(header.Min.y, pass.gap_bottom), into_top), header.Max.x,
+                           into_top);
+    pass.into_bottom = header.Max.y;
+    const bool into = pointer_in(into_zone, row.pointer_over_region);
     bool allowed = false;
-    float top = target.Min.y;
+    float top = header.Min.y;
     if (into) {
         allowed = can_move_into(dragged, row.path);
-        top = target.Max.y - 6.0f;
+        top = into_top;
     } else if (settings.editing == Editing::NoSwap) {
         return;
     } else {
         allowed = can_swap(dragged, row.path);
     }
-    const ImRect marker(target.Min.x - 3.0f, top - 3.0f, target.Max.x + 3.0f, target.Max.y + 3.0f);
+    const ImRect target = into ? into_zone : swap_zone;
+    const ImRect marker(header.Min.x - 3.0f, top - 3.0f, header.Max.x + 3.0f, header.Max.y + 3.0f);
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     if (!pointer_in(target, row.pointer_over_region)) {
         if (allowed && ImGui::IsRectVisible(marker.Min, marker.Max)) draw_list->AddRect(marker.Min, marker.Max, to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
@@ -297,7 +302,11 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     const bool dragging = pass.dragged.has_value();
     if (!dragging && !settings.insert_gaps) return;
     const float reach = dragging ? 5.0f : 2.0f;
-    const ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
+    ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
+    if (dragging) {
+        area.Min.y = std::min(std::max(area.Min.y, pass.into_bottom), gap.Min.y);
+        pass.gap_bottom = area.Max.y;
+    }
     const toolkit::Id gap_id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
     const Color32 gap_color = depth_color(settings, parent.size());
     ImDrawList* draw_list = window->DrawList;

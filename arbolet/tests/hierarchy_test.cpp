@@ -189,6 +189,37 @@ TEST(DragAndDrop, OntoLowerEdgeMovesIntoUpperPartSwaps) {
     EXPECT_EQ(t.harness.cursor(), toolkit::Cursor::Arrow);
 }
 
+// The lower 6 points of a row mean "into" whatever the row spacing: at the
+// editor's spacing of 1 (and at none) the gap after a row sits within reach
+// of that zone and must give way. Collapsed, open with children, and a leaf.
+TEST(DragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
+    for (const float spacing : {4.0f, 1.0f, 0.0f}) {
+        for (const float above_bottom : {0.5f, 2.0f, 5.5f}) {
+            TreeFixture t({leaf("a"), node("b", {leaf("b0"), leaf("b1")}), node("c", {leaf("c0")}), leaf("d")});
+            t.settings.row_spacing = spacing;
+            arbolet::set_open(t.harness.context(), t.tree(), NodePath{2}, false);
+            t.harness.frames(2);
+            const auto edge = [&](const NodePath& path) {
+                const ImRect r = t.row(path);
+                return ImVec2(r.GetCenter().x, r.Max.y - above_bottom);
+            };
+            struct Case {
+                NodePath onto;
+                std::size_t children;
+            };
+            for (const Case c : {Case{{1}, 2}, Case{{2}, 1}, Case{{3}, 0}}) {
+                t.drag(t.name({0}), edge(c.onto));
+                EXPECT_EQ(t.take(), one(change::Move{{0}, c.onto, c.children}))
+                    << "spacing " << spacing << ", " << above_bottom << " above the bottom of row "
+                    << c.onto[0];
+            }
+            // Just below the collapsed row, the gap takes the drop.
+            t.drag(t.name({0}), ImVec2(t.row({2}).GetCenter().x, t.row({2}).Max.y + 1.0f + spacing));
+            EXPECT_EQ(t.take(), one(change::Move{{0}, {}, 3})) << "spacing " << spacing;
+        }
+    }
+}
+
 TEST(DragAndDrop, NoSwapMakesUpperPartNoTarget) {
     TreeFixture t(three_roots());
     t.settings.editing = Editing::NoSwap;

@@ -18,6 +18,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,13 @@ public:
     std::optional<NodePath> dragged;
     // Nodes asked to start renaming in this pass.
     std::vector<NodePath> rename_targets;
+
+    // The drop zones laid out so far while dragging, top to bottom: where the
+    // latest row's "into" zone and the latest gap's reach end. A gap starts
+    // below the row above it and a row's swap zone below the gap above it, so
+    // whatever the row spacing exactly one target lies under the pointer.
+    float into_bottom = -FLT_MAX;
+    float gap_bottom = -FLT_MAX;
 
     // --- selection entry points --------------------------------------------
     // A plain click on a row; this tree then owns the keyboard.
