@@ -420,7 +420,7 @@ void editor_ui(EditorApp& app) {
         document_ui(tab->doc.document().value(), tab->schema, base);
     for (const Command& command : commands) tab->apply(command);
 
-    if (!toolkit::wants_keyboard_input()) tab->doc.edit([](auto& d) { d.commit(); });
+    if (!toolkit::widget_in_use()) tab->doc.edit([](auto& d) { d.commit(); });
 
     confirm_close_ui(app);
 }

@@ -4,6 +4,7 @@
 #include "view_probe.hpp"
 
 #include "framewick/panel.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "toolkit/harness.hpp"
 #include "toolkit/text_edit.hpp"
@@ -119,6 +120,21 @@ struct Editor {
         return done();
     }
 
+    // Where the widget `label` of the document's own entry `row` takes the
+    // pointer, found by moving along the row.
+    // `inner` names a part of a composite widget (its own id scope).
+    std::optional<ImVec2> seek_in_row(std::size_t row, const char* label, const char* inner = nullptr) {
+        ImGuiID id =
+            ImGui::GetIDWithSeed(label, nullptr, toolkit::derive_id(view->ID, static_cast<std::uint64_t>(row)));
+        if (inner) id = ImGui::GetIDWithSeed(inner, nullptr, id);
+        const ImVec2 start = key_field(row);
+        for (float x = start.x; x < view->Rect().Max.x; x += 4.0f) {
+            h.move_to({x, start.y});
+            if (ImGui::GetHoveredID() == id) return ImVec2(x, start.y);
+        }
+        return std::nullopt;
+    }
+
     bool dialog_shown() const {
         const ImGuiWindow* window = ImGui::FindWindowByName("Unsaved changes");
         return window && window->Active;
@@ -189,6 +205,47 @@ TEST(EditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
     e.h.key(Key::End);
     e.h.type("c");
     EXPECT_EQ(e.text_of(0), "kc v\n");
+}
+
+// A drag of a number field, a slide and a pick in the colour picker each make
+// many changes over many frames; each is one undo step.
+TEST(EditorFrame, OneGestureIsOneUndoStep) {
+    TempDir dir;
+    fs::create_directories(dir / "config" / "quillary");
+    write_file(dir / "config" / "quillary" / "cfg.schema", "w number\nv slider 0 100\nc color\n");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const std::string text = "w 5\nv 50\nc #336699\n";
+    write_file(dir / "a.cfg", text);
+    Editor e({dir / "a.cfg"});
+
+    struct Case {
+        std::size_t row;
+        const char* widget;
+    };
+    for (const Case c : {Case{0, "##number"}, Case{1, "##slider"}}) {
+        const auto at = e.seek_in_row(c.row, c.widget);
+        ASSERT_TRUE(at) << c.widget;
+        e.h.drag(*at, {at->x + 37.0f, at->y}, 12);
+        e.rest();
+        ASSERT_NE(e.text_of(0), text) << c.widget;
+        e.h.key(Key::Z, command_key);
+        EXPECT_EQ(e.text_of(0), text) << c.widget << ": one Ctrl+Z undoes the whole drag";
+    }
+
+    // The colour: open the picker, drag twice in its square, close it.
+    const auto swatch = e.seek_in_row(2, "##swatch", "##ColorButton");
+    ASSERT_TRUE(swatch);
+    e.h.click(*swatch);
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    const ImVec2 square = g.OpenPopupStack[0].Window->DC.CursorStartPos;
+    e.h.drag({square.x + 20, square.y + 20}, {square.x + 60, square.y + 50});
+    e.h.drag({square.x + 30, square.y + 70}, {square.x + 80, square.y + 30});
+    e.h.click({e.area->Rect().Max.x - 20, e.area->Rect().Max.y - 20}); // off the picker
+    ASSERT_EQ(g.OpenPopupStack.Size, 0);
+    ASSERT_NE(e.text_of(0), text);
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), text) << "one Ctrl+Z undoes the whole pick";
 }
 
 TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {

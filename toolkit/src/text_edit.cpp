@@ -19,6 +19,11 @@ bool wants_keyboard_input() {
     return keyboard_focus().has_value();
 }
 
+bool widget_in_use() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g && (g->ActiveId != 0 || g->OpenPopupStack.Size > 0);
+}
+
 void end_text_edit() {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (!g) return;

@@ -24,6 +24,11 @@ bool has_keyboard_focus(Id id);
 // Whether a widget takes typed keys this frame (a text field is edited).
 // Shortcuts that are plain letters should wait while this is true.
 bool wants_keyboard_input();
+// Whether the user is in the middle of something with a widget: a field holds
+// the keyboard, a button, drag field or slider is held, or a popup (a colour
+// picker) is open. An owner that keeps undo steps commits only when this is
+// false, so that one drag, one slide or one pick is one step.
+bool widget_in_use();
 
 // Ends the ongoing text edit, if any: the field lets go of the keyboard and
 // shows the bound value again from the next time it is drawn; its own undo
