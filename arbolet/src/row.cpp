@@ -108,9 +108,13 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
                               text.data() + text.size());
     if (settings.editing != Editing::ReadOnly) drag_source(pass, row);
 
+    // The rename field would stop at a NUL and write the name back cut off.
+    const bool renamable = settings.renamable && row.name.find('\0') == std::string_view::npos;
+    if (hovered && settings.renamable && !renamable)
+        ImGui::SetTooltip("This name holds NUL characters, which a field cannot edit; it is kept as it is.");
     Selection* selection = pass.selection();
     if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-        if (settings.renamable)
+        if (renamable)
             request_rename(pass, row.path);
         else if (selection)
             selection->activated = true;
@@ -121,7 +125,7 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
     const bool only_selected =
         selection && selection->primary() == row.path && selection->others().empty();
     select_on_click(settings, pass, row.path, *modifiers);
-    if (settings.renamable && only_selected && !modifiers->any())
+    if (renamable && only_selected && !modifiers->any())
         request_rename(pass, row.path);
 }
 
@@ -222,10 +226,15 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
         row.prefix();
     });
     row_part([&] {
-        if (renaming(row.node))
+        // A rename field would stop at a NUL and write the name back cut off;
+        // F2 and hosts can ask for any node, so the guard is here.
+        const bool editable = row.name.find('\0') == std::string_view::npos;
+        if (renaming(row.node) && editable) {
             rename_field_ui(settings, pass, row.path, row.name, row.node, row.color);
-        else
+        } else {
+            if (!editable) toolkit::memory().remove<RenameRequest>(rename_request_key(rename_id(row.node)));
             name_ui(settings, pass, row);
+        }
     });
     if (last && !read_only) swap_target_ui(settings, pass, row, *last);
     row_part([&] {

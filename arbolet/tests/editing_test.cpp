@@ -235,5 +235,20 @@ TEST(Rename, HostsCanAskForIt) {
     EXPECT_EQ(t.take(), one(change::Rename{{2}, "x"}));
 }
 
+// A rename field would stop at the NUL and report the name cut off.
+TEST(Rename, NamesWithNulsAreNeverEdited) {
+    using namespace std::string_literals;
+    TreeFixture t({leaf("a\0b"s), leaf("c")});
+    t.harness.frames(2);
+    t.harness.double_click(t.name({0}));
+    arbolet::focus_rename(arbolet::rename_id(t.tree(), NodePath{0}));
+    t.harness.frame();
+    t.harness.type("x");
+    t.harness.key(Key::Enter);
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_FALSE(arbolet::renaming(t.tree(), {0}));
+    EXPECT_FALSE(toolkit::wants_keyboard_input());
+}
+
 } // namespace
 } // namespace arbolet_test

@@ -48,9 +48,11 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
 
         ImGui::SameLine();
-        std::string key = entry.key;
-        {
-            toolkit::StyleColors weak(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+        // Stored text in the normal colour; only the hint is dim.
+        if (!editable_in_field(entry.key)) {
+            sealed_field("##key", entry.key, key_width);
+        } else {
+            std::string key = entry.key;
             ImGui::SetNextItemWidth(key_width);
             if (ImGui::InputTextWithHint("##key", "key", &key))
                 commands.push_back(command::SetKey{path, i, std::move(key)});

@@ -164,8 +164,32 @@ bool path_editor(std::string& value, const std::optional<std::filesystem::path>&
 
 } // namespace
 
+bool editable_in_field(std::string_view text) {
+    return text.find('\0') == std::string_view::npos;
+}
+
+void sealed_field(const char* id, std::string_view text, float width) {
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '\0')
+            shown += "\u2400"; // SYMBOL FOR NULL
+        else
+            shown += c;
+    }
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputText(id, shown.data(), shown.size() + 1, ImGuiInputTextFlags_ReadOnly);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("This text holds NUL characters (shown as \u2400), which a field cannot edit.\n"
+                          "It is kept as it is and saved whole.");
+}
+
 bool value_widget(std::string& value, const ValueType& type,
                   const std::optional<std::filesystem::path>& base_directory) {
+    if (!editable_in_field(value)) {
+        sealed_field("##value", value, value_layout::text_width);
+        return false;
+    }
     switch (type.kind) {
     case ValueType::Kind::Text: return single_line("##value", "value", value, value_layout::text_width);
     case ValueType::Kind::Multiline: return multi_line(value);

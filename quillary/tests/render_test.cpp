@@ -143,6 +143,28 @@ TEST(DocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
     EXPECT_NE(v.shown().find("[ \u00d7 ] { key } { v }"), std::string::npos) << v.shown();
 }
 
+// A field would stop at the first NUL and write back the rest cut off; such
+// keys and values show read-only, with a mark where each NUL is.
+TEST(DocumentView, TextsWithNulsAreShownWholeAndNeverCut) {
+    for (const char* schema : {"", "k number", "k color"}) {
+        using namespace std::string_literals;
+        View v("", schema);
+        v.doc.entries = {{"k"s, "a\0b"s}, {"x\0y"s, "v"s}};
+        v.h.frame();
+        EXPECT_NE(v.shown().find("{ a\u2400b }"), std::string::npos) << v.shown();
+        EXPECT_NE(v.shown().find("{ x\u2400y }"), std::string::npos) << v.shown();
+        for (const std::size_t row : {0u, 1u}) {
+            v.h.click(row == 0 ? ImVec2(v.own_key(0).x + 150.0f, v.own_key(0).y) : v.own_key(1));
+            v.h.key(Key::End);
+            v.h.key(Key::Backspace);
+            v.h.type("z");
+            v.h.key(Key::Enter);
+        }
+        EXPECT_TRUE(v.take().empty()) << schema;
+        EXPECT_EQ(v.doc.entries, (std::vector<Entry>{{"k"s, "a\0b"s}, {"x\0y"s, "v"s}})) << schema;
+    }
+}
+
 TEST(DocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
     // A multi-line value editor draws its text on a line of its own.
     View v("notes hello\nnotes again\nplain x\n", "notes multiline\n");

@@ -37,6 +37,13 @@ inline constexpr float drag_speed = 0.1f;         // number change per point of 
 bool value_widget(std::string& value, const ValueType& type,
                   const std::optional<std::filesystem::path>& base_directory);
 
+// Whether a field can edit `text` without losing any of it: ImGui's fields
+// stop at the first NUL byte.
+bool editable_in_field(std::string_view text);
+// Shows a text no field can edit, read-only: each NUL as a visible mark, and
+// a hover text saying why. The text itself stays as it is.
+void sealed_field(const char* id, std::string_view text, float width);
+
 // The file a Path value names: the value joined to the base directory (an
 // absolute value stands alone), when that is an existing regular file. No
 // file without a base directory.
