@@ -5,6 +5,7 @@
 #include <toolkit/context.hpp>
 #include <toolkit/fonts.hpp>
 #include <toolkit/id.hpp>
+#include <toolkit/mark.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* ellipsis = "\xE2\x80\xA6";       // …
 constexpr const char* modified_mark = " \xE2\x80\xA2"; // " •"
 constexpr const char* close_label = "\xC3\x97";        // ×
-constexpr float tab_width = 120.0f;
+constexpr float min_tab_width = 120.0f;
 
 bool continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -41,21 +42,6 @@ std::string label_with(const std::string& title, const std::vector<std::size_t>&
     return label;
 }
 
-// The label, shortened further if it does not fit `width` in the current
-// font; the modified mark always stays visible.
-std::string fitted_label(const FileTab& tab, float width) {
-    std::string label = tab_label(tab);
-    if (ImGui::CalcTextSize(label.c_str()).x <= width) return label;
-    const std::vector<std::size_t> starts = char_starts(tab.title);
-    std::size_t chars = std::min<std::size_t>(starts.size() - 1, tab.modified ? 15 : 17);
-    while (chars > 0) {
-        --chars;
-        label = label_with(tab.title, starts, chars, tab.modified);
-        if (ImGui::CalcTextSize(label.c_str()).x <= width) break;
-    }
-    return label;
-}
-
 struct Metrics {
     float row_height;
     float spacing;
@@ -63,7 +49,8 @@ struct Metrics {
     float close_height;
     float new_width;
 
-    float tab_stride() const { return tab_width + spacing + close_width + spacing + 1.0f + spacing; }
+    // A tab's whole slot: the tab, its close button and the divider.
+    float slot(float tab_width) const { return tab_width + spacing + close_width + spacing + 1.0f + spacing; }
 };
 
 Metrics measure() {
@@ -82,32 +69,12 @@ struct ShownActive {
     std::size_t index = 0;
 };
 
-} // namespace
-
-std::string tab_label(const FileTab& tab) {
-    return label_with(tab.title, char_starts(tab.title), tab.modified ? 15 : 17, tab.modified);
-}
-
-std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t active) {
+// The tabs inside the scrolling strip.
+std::optional<TabAction> strip_ui(std::span<const FileTab> tabs, const std::vector<std::string>& labels,
+                                  const std::vector<float>& widths, std::size_t active, toolkit::Id strip_id,
+                                  const Metrics& m) {
     std::optional<TabAction> result;
-    if (ImGui::GetCurrentWindow()->SkipItems) return result;
     const ImGuiStyle& style = ImGui::GetStyle();
-    const Metrics m = measure();
-
-    // Every item has a fixed width, so the row's width is known before it is
-    // drawn: the scroll bar shows exactly when it is needed and the strip is
-    // exactly as high as the row plus that bar.
-    const float row_width = static_cast<float>(tabs.size()) * m.tab_stride() + m.new_width;
-    const bool scrolls = row_width > ImGui::GetContentRegionAvail().x;
-    const float height = m.row_height + (scrolls ? style.ScrollbarSize : 0.0f);
-    const ImGuiWindowFlags flags =
-        scrolls ? ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysHorizontalScrollbar
-                : ImGuiWindowFlags_NoScrollbar;
-
-    const toolkit::Id strip_id = toolkit::derive_id(toolkit::current_id(), "framewick::file_tabs");
-    const toolkit::StyleVars no_padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const toolkit::Child strip(strip_id, ImVec2(0.0f, height), flags);
-    if (!strip) return result;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImDrawList* draw = window->DrawList;
 
@@ -124,10 +91,11 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
 
         // The tab: a selectable with its label drawn by hand, so a title is
         // shown as it stands ("##" in a file name is no ImGui id marker).
-        const ImRect tab_rect(x, y, x + tab_width, y + m.row_height);
+        const ImRect tab_rect(x, y, x + widths[i], y + m.row_height);
         ImGui::SetCursorScreenPos(tab_rect.Min);
         if (ImGui::Selectable("##tab", i == active, ImGuiSelectableFlags_None, tab_rect.GetSize()))
             result = TabAction::select(i);
+        toolkit::mark("file_tabs.tab", i, tab_rect);
         toolkit::hover_text(tab.title);
         {
             const toolkit::FontScope italic(tab.muted ? toolkit::oblique_font() : nullptr);
@@ -135,9 +103,8 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
                 ImGuiCol_Text, ImGui::GetStyleColorVec4(tab.muted ? ImGuiCol_TextDisabled : ImGuiCol_Text));
             const ImVec2 text_min(tab_rect.Min.x + style.FramePadding.x, tab_rect.Min.y);
             const ImVec2 text_max(tab_rect.Max.x - style.FramePadding.x, tab_rect.Max.y);
-            const std::string label = fitted_label(tab, text_max.x - text_min.x);
-            ImGui::RenderTextClipped(text_min, text_max, label.c_str(), nullptr, nullptr,
-                                     ImVec2(0.0f, 0.5f), &tab_rect);
+            ImGui::RenderTextClipped(text_min, text_max, labels[i].c_str(), nullptr, nullptr, ImVec2(0.0f, 0.5f),
+                                     &tab_rect);
         }
         if (bring_active_into_view && i == active) {
             const ImRect whole(tab_rect.Min, ImVec2(tab_rect.Max.x + m.spacing + m.close_width, tab_rect.Max.y));
@@ -149,6 +116,7 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
 
         ImGui::SetCursorScreenPos(ImVec2(x, y + std::floor((m.row_height - m.close_height) / 2)));
         if (ImGui::SmallButton(close_label)) result = TabAction::close(i);
+        toolkit::mark("file_tabs.close", i, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
         toolkit::hover_text("Close");
         x += m.close_width + m.spacing;
 
@@ -156,9 +124,60 @@ std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t ac
                       ImGui::GetColorU32(ImGuiCol_Separator));
         x += 1.0f + m.spacing;
     }
+    return result;
+}
 
-    ImGui::SetCursorScreenPos(ImVec2(x, y));
+} // namespace
+
+std::string tab_label(const FileTab& tab) {
+    return label_with(tab.title, char_starts(tab.title), tab.modified ? 15 : 17, tab.modified);
+}
+
+std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t active) {
+    std::optional<TabAction> result;
+    if (ImGui::GetCurrentWindow()->SkipItems) return result;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const Metrics m = measure();
+
+    // A tab is as wide as its label (at least a minimum), so the label is
+    // never cut further than the character rule cuts it. The widths are
+    // known before drawing: the scroll bar shows exactly when it is needed
+    // and the strip is exactly as high as the row plus that bar.
+    std::vector<std::string> labels;
+    std::vector<float> widths;
+    labels.reserve(tabs.size());
+    widths.reserve(tabs.size());
+    float row_width = 0.0f;
+    for (const FileTab& tab : tabs) {
+        const toolkit::FontScope italic(tab.muted ? toolkit::oblique_font() : nullptr);
+        labels.push_back(tab_label(tab));
+        widths.push_back(std::ceil(std::max(
+            min_tab_width, ImGui::CalcTextSize(labels.back().c_str()).x + 2.0f * style.FramePadding.x)));
+        row_width += m.slot(widths.back());
+    }
+    // "+" stays put beside the strip: were it to scroll with the tabs, the
+    // new tab brought into view would put its close button under the
+    // pointer, and a second click on "+" would close what the first made.
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float strip_width = std::max(1.0f, ImGui::GetContentRegionAvail().x - m.new_width);
+    const bool scrolls = row_width > strip_width;
+    const float height = m.row_height + (scrolls ? style.ScrollbarSize : 0.0f);
+    const ImGuiWindowFlags flags =
+        scrolls ? ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysHorizontalScrollbar
+                : ImGuiWindowFlags_NoScrollbar;
+
+    const toolkit::Id strip_id = toolkit::derive_id(toolkit::current_id(), "framewick::file_tabs");
+    if (!tabs.empty()) {
+        const toolkit::StyleVars no_padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        const toolkit::Child strip(strip_id, ImVec2(scrolls ? strip_width : row_width, height), flags);
+        if (strip) {
+            if (auto action = strip_ui(tabs, labels, widths, active, strip_id, m)) result = action;
+        }
+    }
+
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + (scrolls ? strip_width : row_width), origin.y));
     if (ImGui::Button("+", ImVec2(m.new_width, m.row_height))) result = TabAction::create();
+    toolkit::mark("file_tabs.new");
     toolkit::hover_text("New");
     return result;
 }

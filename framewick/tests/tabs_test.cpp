@@ -53,37 +53,29 @@ struct Strip {
     std::vector<FileTab> tabs;
     std::size_t active = 0;
     std::vector<TabAction> actions;
-    ImGuiWindow* window = nullptr;
+    ImGuiWindow* window = nullptr; // the scrolling strip, when there are tabs
+    ImVec2 origin;
     Harness h;
 
     explicit Strip(std::vector<FileTab> list, std::size_t active_tab = 0)
         : tabs(std::move(list)), active(active_tab), h([this] {
-              const ImVec2 at = ImGui::GetCursorScreenPos();
+              origin = ImGui::GetCursorScreenPos();
               if (auto a = file_tabs(tabs, active)) actions.push_back(*a);
-              window = ImGui::GetCurrentWindow()->DC.ChildWindows.back();
-              const ImGuiStyle& style = ImGui::GetStyle();
-              const float height = ImGui::GetFrameHeight();
-              const float spacing = style.ItemSpacing.x;
-              const float close = ImGui::CalcTextSize("\u00d7").x + 2 * style.FramePadding.x;
-              const float stride = 120 + spacing + close + spacing + 1 + spacing;
-              const float x0 = at.x - window->Scroll.x;
-              for (std::size_t i = 0; i < tabs.size(); ++i) {
-                  const float x = x0 + i * stride;
-                  toolkit::mark("tab" + std::to_string(i), ImRect(x, at.y, x + 120, at.y + height));
-                  toolkit::mark("close" + std::to_string(i),
-                                ImRect(x + 120 + spacing, at.y + 4, x + 120 + spacing + close, at.y + height - 4));
-              }
-              const float x = x0 + tabs.size() * stride;
-              toolkit::mark("new", ImRect(x, at.y, x + ImGui::CalcTextSize("+").x + 2 * style.FramePadding.x,
-                                          at.y + height));
+              const auto& children = ImGui::GetCurrentWindow()->DC.ChildWindows;
+              window = children.empty() ? nullptr : children.back();
           }) {
         h.frames(3);
     }
+
+    ImRect tab(std::size_t i) const { return h.rect("file_tabs.tab" + std::to_string(i)); }
+    ImRect close(std::size_t i) const { return h.rect("file_tabs.close" + std::to_string(i)); }
+    ImRect new_button() const { return h.rect("file_tabs.new"); }
 
     std::vector<TabAction> take() { return std::exchange(actions, {}); }
 
     // Whether the strip drew anything in `slot`'s colour last frame.
     bool drew(ImGuiCol slot) const {
+        if (!window) return false;
         const ImU32 color = ImGui::GetColorU32(slot);
         for (const ImDrawVert& v : window->DrawList->VtxBuffer)
             if (v.col == color) return true;
@@ -99,21 +91,21 @@ std::vector<FileTab> files(std::size_t count) {
 
 TEST(FileTabs, ClicksReportTheirTab) {
     Strip s(files(3));
-    s.h.click(s.h.center("tab2"));
-    s.h.click(s.h.center("tab0"));
-    s.h.click(s.h.center("close1"));
-    s.h.click(s.h.center("new"));
+    s.h.click(s.tab(2).GetCenter());
+    s.h.click(s.tab(0).GetCenter());
+    s.h.click(s.close(1).GetCenter());
+    s.h.click(s.new_button().GetCenter());
     EXPECT_EQ(s.take(), (std::vector{TabAction::select(2), TabAction::select(0), TabAction::close(1),
                                      TabAction::create()}));
     // The close button's click is its own, not its tab's.
-    s.h.click(ImVec2(s.h.rect("close2").Min.x + 1, s.h.center("close2").y));
+    s.h.click(ImVec2(s.close(2).Min.x + 1, s.close(2).GetCenter().y));
     EXPECT_EQ(s.take(), std::vector{TabAction::close(2)});
 }
 
 TEST(FileTabs, EmptyListHasOnlyTheNewButton) {
     Strip s({});
-    EXPECT_EQ(s.h.rect("new").Min.x, s.window->Pos.x);
-    s.h.click(s.h.center("new"));
+    EXPECT_EQ(s.new_button().Min.x, s.origin.x);
+    s.h.click(s.new_button().GetCenter());
     EXPECT_EQ(s.take(), std::vector{TabAction::create()});
     EXPECT_FALSE(s.drew(ImGuiCol_Header));
 }
@@ -143,10 +135,10 @@ TEST(FileTabs, MutedTabsAreDimmed) {
 
 TEST(FileTabs, HoverShowsTheWholeTitle) {
     Strip s({{"a rather long file name that is cut.txt"}});
-    s.h.move_to(s.h.center("tab0"));
+    s.h.move_to(s.tab(0).GetCenter());
     s.h.settle();
     EXPECT_TRUE(testing::tooltip_shown());
-    s.h.move_to(ImVec2(s.h.center("tab0").x, 400));
+    s.h.move_to(ImVec2(s.tab(0).GetCenter().x, 400));
     s.h.settle();
     EXPECT_FALSE(testing::tooltip_shown());
 }
@@ -162,16 +154,16 @@ TEST(FileTabs, ManyTabsScrollSidewaysInOneRow) {
     EXPECT_FLOAT_EQ(many.window->Size.y, ImGui::GetFrameHeight() + ImGui::GetStyle().ScrollbarSize);
     EXPECT_GT(many.window->ScrollMax.x, 0.0f);
     EXPECT_EQ(many.window->ScrollMax.y, 0.0f);
-    EXPECT_EQ(many.h.rect("tab19").Min.y, many.h.rect("tab0").Min.y);
+    EXPECT_EQ(many.tab(19).Min.y, many.tab(0).Min.y);
 
     // The last tab is reachable by scrolling.
-    many.h.move_to(many.h.center("tab0"));
+    many.h.move_to(many.tab(0).GetCenter());
     many.h.context().queue().key(toolkit::Key::LeftShift, true);
     for (int i = 0; i < 30; ++i) many.h.scroll(ImVec2(0, -5));
     many.h.context().queue().key(toolkit::Key::LeftShift, false);
     many.h.frames(2);
     EXPECT_EQ(many.window->Scroll.x, many.window->ScrollMax.x);
-    many.h.click(many.h.center("tab19"));
+    many.h.click(many.tab(19).GetCenter());
     EXPECT_EQ(many.take(), std::vector{TabAction::select(19)});
 }
 
@@ -181,11 +173,42 @@ TEST(FileTabs, ANewlyActiveTabIsScrolledIntoView) {
     s.active = 19;
     s.h.frames(3);
     const ImRect visible = s.window->InnerRect;
-    EXPECT_GE(s.h.rect("tab19").Min.x, visible.Min.x);
-    EXPECT_LE(s.h.rect("close19").Max.x, visible.Max.x);
+    EXPECT_GE(s.tab(19).Min.x, visible.Min.x);
+    EXPECT_LE(s.close(19).Max.x, visible.Max.x);
     s.active = 0;
     s.h.frames(3);
     EXPECT_EQ(s.window->Scroll.x, 0.0f);
+}
+
+// The host adds a tab and makes it active on "+", as an editor does; a
+// second click on "+" makes another, whatever the strip scrolled into view.
+TEST(FileTabs, SecondClickOnNewMakesAnotherTab) {
+    Strip s(files(12), 11);
+    for (int round = 0; round < 2; ++round) {
+        const ImVec2 at = s.new_button().GetCenter();
+        s.h.click(at);
+        for (const TabAction& a : s.take()) {
+            ASSERT_EQ(a, TabAction::create());
+            s.tabs.push_back({"new" + std::to_string(s.tabs.size()) + ".txt"});
+            s.active = s.tabs.size() - 1;
+        }
+        s.h.frames(3);
+        EXPECT_EQ(s.new_button().GetCenter().x, at.x) << "the button stays where it was";
+    }
+    EXPECT_EQ(s.tabs.size(), 14u);
+}
+
+// The character rule alone shortens a title: a 17-character name (and a
+// 15-character one with the modified mark) shows whole, wide letters too.
+TEST(FileTabs, LabelsAreDrawnAsTheRuleCutsThem) {
+    for (const FileTab& tab : {FileTab{"WWWWWWWWWWWWWWWWW", false}, FileTab{"MMMMMMMMMMMMMMM", true},
+                               FileTab{"WWWWWWWWWWWWWWWWWWWW", false}}) {
+        Strip s({tab});
+        const float text = ImGui::CalcTextSize(tab_label(tab).c_str()).x;
+        EXPECT_GE(s.tab(0).GetWidth(), text + 2 * ImGui::GetStyle().FramePadding.x) << tab.title;
+    }
+    Strip s({{"a.txt"}});
+    EXPECT_EQ(s.tab(0).GetWidth(), 120.0f) << "short titles keep the common width";
 }
 
 } // namespace

@@ -18,10 +18,19 @@ private:
     const std::function<void()>& ui_;
 };
 
+// While a harness runs a frame, marks land in it.
 struct Running {
-    explicit Running(Harness* h) : previous(running_harness) { running_harness = h; }
-    ~Running() { running_harness = previous; }
+    explicit Running(Harness* h)
+        : previous(running_harness),
+          previous_sink(set_mark_sink([h](const std::string& name, const ImRect& rect) { h->record_mark(name, rect); })) {
+        running_harness = h;
+    }
+    ~Running() {
+        running_harness = previous;
+        set_mark_sink(std::move(previous_sink));
+    }
     Harness* previous;
+    MarkSink previous_sink;
 };
 
 } // namespace
@@ -257,12 +266,5 @@ ImRect Harness::rect(const std::string& name) const {
     return it == marks_.end() ? ImRect() : it->second;
 }
 
-void mark(const std::string& name) {
-    if (Harness* h = Harness::running()) h->record_mark(name, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
-}
-
-void mark(const std::string& name, ImRect rect) {
-    if (Harness* h = Harness::running()) h->record_mark(name, rect);
-}
 
 } // namespace toolkit

@@ -30,6 +30,7 @@
 #include "toolkit/app.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/dialogs.hpp"
+#include "toolkit/mark.hpp"
 #include "toolkit/pictures.hpp"
 
 #include <imgui.h>
@@ -185,10 +186,5 @@ private:
     std::map<std::string, ImRect> marks_;
 };
 
-// Records the last item's rectangle under `name` for the running harness
-// (nothing outside a harness frame).
-void mark(const std::string& name);
-// Records `rect` under `name`.
-void mark(const std::string& name, ImRect rect);
 
 } // namespace toolkit
