@@ -9,12 +9,16 @@
 #include "toolkit/context.hpp"
 #include "toolkit/dialogs.hpp"
 #include "toolkit/input.hpp"
+#include "toolkit/mark.hpp"
+#include "toolkit/memory.hpp"
 #include "toolkit/scopes.hpp"
 #include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -122,19 +126,80 @@ void carry_out(EditorApp& app, MenuAction action) {
     }
 }
 
+// The tab that was active when the strip was last drawn, to bring a newly
+// active tab into view.
+struct StripShows {
+    std::size_t active = SIZE_MAX;
+};
+
+// One row of tabs that scrolls sideways when they do not fit, with a list of
+// all tabs beside it then, so that every tab stays in reach.
 void tab_strip(EditorApp& app) {
     std::optional<std::size_t> clicked;
+    const ImGuiStyle& style = ImGui::GetStyle();
     // Room around each title, so a selected tab's highlight does not touch its text.
-    const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    toolkit::StyleVars align(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
-    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-        const Tab& tab = app.tabs[i];
-        toolkit::IdScope id(static_cast<int>(i));
-        const std::string label = tab.is_modified() ? tab.title() + " *" : tab.title();
-        if (i > 0) ImGui::SameLine();
-        const ImVec2 text = ImGui::CalcTextSize(label.c_str(), nullptr, true);
-        const ImVec2 size(text.x + 2 * padding.x, text.y + 2 * padding.y);
-        if (ImGui::Selectable(label.c_str(), i == app.active, ImGuiSelectableFlags_None, size)) clicked = i;
+    const ImVec2 padding = style.FramePadding;
+    const float height = ImGui::GetFontSize() + 2 * padding.y;
+
+    std::vector<std::string> labels;
+    std::vector<float> widths;
+    float row_width = 0.0f;
+    for (const Tab& tab : app.tabs) {
+        labels.push_back(tab.is_modified() ? tab.title() + " *" : tab.title());
+        widths.push_back(std::ceil(ImGui::CalcTextSize(labels.back().c_str()).x + 2 * padding.x));
+        row_width += widths.back() + style.ItemSpacing.x;
+    }
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const bool overflow = row_width - style.ItemSpacing.x > avail;
+    const float list_width = ImGui::GetFrameHeight();
+    const float strip_width = overflow ? std::max(1.0f, avail - list_width - style.ItemSpacing.x) : avail;
+
+    const toolkit::Id strip_id = toolkit::derive_id(toolkit::current_id(), "tab strip");
+    {
+        toolkit::StyleVars no_padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        const ImGuiWindowFlags flags = overflow ? ImGuiWindowFlags_HorizontalScrollbar |
+                                                      ImGuiWindowFlags_AlwaysHorizontalScrollbar
+                                                : ImGuiWindowFlags_NoScrollbar;
+        toolkit::Child strip(strip_id, ImVec2(strip_width, height + (overflow ? style.ScrollbarSize : 0.0f)),
+                             flags);
+        if (strip) {
+            StripShows& shows = toolkit::memory().get_or_insert(strip_id, StripShows{});
+            const bool reveal = shows.active != app.active;
+            shows.active = app.active;
+            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+                toolkit::IdScope id(static_cast<int>(i));
+                if (i > 0) ImGui::SameLine();
+                // The label is drawn by hand: "##" in a file name is no id marker.
+                if (ImGui::Selectable("##tab", i == app.active, ImGuiSelectableFlags_None, ImVec2(widths[i], height)))
+                    clicked = i;
+                const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+                toolkit::mark("editor.tab", i, rect);
+                ImGui::RenderTextClipped(rect.Min, rect.Max, labels[i].c_str(), nullptr, nullptr, ImVec2(0.5f, 0.5f),
+                                         &rect);
+                if (reveal && i == app.active)
+                    ImGui::ScrollToRect(ImGui::GetCurrentWindow(), rect,
+                                        ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_NoScrollParent);
+            }
+        }
+    }
+    if (overflow) {
+        ImGui::SameLine();
+        if (ImGui::ArrowButton("##all tabs", ImGuiDir_Down)) ImGui::OpenPopup("all tabs");
+        toolkit::mark("editor.all_tabs");
+        toolkit::hover_text("All tabs");
+        if (ImGui::BeginPopup("all tabs")) {
+            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+                toolkit::IdScope id(static_cast<int>(i));
+                const float width = ImGui::CalcTextSize(labels[i].c_str()).x;
+                if (ImGui::Selectable("##listed", i == app.active, ImGuiSelectableFlags_None,
+                                      ImVec2(width, 0.0f)))
+                    clicked = i;
+                const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+                toolkit::mark("editor.listed_tab", i, rect);
+                ImGui::RenderText(rect.Min, labels[i].c_str(), nullptr, false);
+            }
+            ImGui::EndPopup();
+        }
     }
     if (clicked) app.active = *clicked;
     ImGui::Separator();

@@ -263,8 +263,7 @@ TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     EXPECT_GT(e.view->Pos.y, alone);
 
     // The strip's buttons switch tabs.
-    const float strip_y = e.view->Pos.y - 8.0f - ImGui::GetFontSize() / 2;
-    e.h.click({e.area->DC.CursorStartPos.x + 5.0f, strip_y});
+    e.h.click(e.h.center("editor.tab0"));
     EXPECT_EQ(e.app.active, 0u);
     e.rest();
 
@@ -279,6 +278,35 @@ TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     EXPECT_EQ(count(e.shown, "untitled"), 0u) << e.shown;
     EXPECT_EQ(e.view->Pos.y, alone);
     EXPECT_EQ(read_file(dir / "a.txt"), "k v\n");
+}
+
+// More tabs than fit: the strip scrolls, and the list beside it reaches
+// every tab; the one chosen is brought into view.
+TEST(EditorFrame, EveryTabStaysReachable) {
+    TempDir dir;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 30; ++i)
+        paths.push_back(dir / ("a rather long name for a file, number " + std::to_string(i) + ".cfg"));
+    Editor e(paths);
+    ASSERT_EQ(e.app.tabs.size(), 30u);
+    ASSERT_TRUE(e.h.has_mark("editor.all_tabs"));
+    for (const std::size_t i : {29u, 0u, 17u}) {
+        e.h.click(e.h.center("editor.all_tabs"));
+        e.h.settle(); // the list shows
+        ASSERT_TRUE(e.h.has_mark("editor.listed_tab" + std::to_string(i)));
+        e.h.click(e.h.center("editor.listed_tab" + std::to_string(i)));
+        e.h.frames(2);
+        EXPECT_EQ(e.app.active, i);
+        // In view now, and a click on the strip's own tab keeps it.
+        const ImRect tab = e.h.rect("editor.tab" + std::to_string(i));
+        // A selectable's rectangle reaches half the item spacing past its sides.
+        const float slack = ImGui::GetStyle().ItemSpacing.x / 2 + 0.5f;
+        const ImRect strip = e.area->DC.ChildWindows[0]->InnerRect;
+        EXPECT_GE(tab.Min.x, strip.Min.x - slack) << i;
+        EXPECT_LE(tab.Max.x, strip.Max.x + slack) << i;
+        e.h.click(tab.GetCenter());
+        EXPECT_EQ(e.app.active, i);
+    }
 }
 
 TEST(EditorFrame, CloseTabWithOneTabActsAsQuit) {
