@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <optional>
 #include <sstream>
 #include <string>
@@ -326,6 +328,86 @@ TEST(DocumentView, TreeChangesBecomeCommands) {
     v.h.click(remove);
     EXPECT_EQ(v.take(), (std::vector<Commands>{{command::RemoveSection{{0}}}}));
     EXPECT_EQ(v.doc.sections.size(), 1u);
+}
+
+// Every pointer action on section rows, held and paced as a person does, in
+// the editor's own view (its spacing, its widgets in the rows): the rows are
+// folded first, so that each gap lies right below a row.
+TEST(DocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
+    using toolkit::Modifiers;
+    const char* text = "# a\n\nka 1\n\n# b\n\nkb 2\n\n# c\n\nkc 3\n";
+    struct Case {
+        const char* name;
+        std::function<void(View&)> act;
+        const char* expected;
+    };
+    const auto name_of = [](View& v, const NodePath& p) {
+        const ImRect r = v.header(p);
+        return ImVec2(r.Min.x + 24.0f + 6.0f, r.GetCenter().y);
+    };
+    const auto remove_of = [](View& v, const NodePath& p) {
+        const ImRect r = v.header(p);
+        return ImVec2(r.Max.x - 6.0f, r.GetCenter().y);
+    };
+    const auto lower_edge = [](View& v, const NodePath& p) {
+        const ImRect r = v.header(p);
+        return ImVec2(r.GetCenter().x, r.Max.y - 1.0f);
+    };
+    const auto upper_part = [](View& v, const NodePath& p) {
+        const ImRect r = v.header(p);
+        return ImVec2(r.GetCenter().x, r.Min.y + 5.0f);
+    };
+    // The gap below a folded row, with the editor's row spacing of 1.
+    const auto gap_below = [](View& v, const NodePath& p) {
+        const ImRect r = v.header(p);
+        return ImVec2(r.GetCenter().x, r.Max.y + 3.0f);
+    };
+    const auto drag = [](View& v, ImVec2 from, ImVec2 to) {
+        v.h.advance(1.0);
+        v.h.drag(from, to);
+    };
+    const Case cases[] = {
+        {"rename by double click",
+         [&](View& v) {
+             v.h.double_click(name_of(v, {1}));
+             v.h.type("bee");
+             v.h.key(Key::Enter);
+         },
+         "# a\n\nka 1\n# bee\n\nkb 2\n# c\n\nkc 3\n"},
+        {"remove with two clicks",
+         [&](View& v) {
+             v.h.click(remove_of(v, {1}));
+             v.h.click(remove_of(v, {1}));
+         },
+         "# a\n\nka 1\n# c\n\nkc 3\n"},
+        // A top-level section's entries go to the document's own.
+        {"dissolve with Ctrl on the second click",
+         [&](View& v) {
+             v.h.click(remove_of(v, {1}));
+             v.h.click(remove_of(v, {1}), Modifiers::Command());
+         },
+         "kb 2\n# a\n\nka 1\n# c\n\nkc 3\n"},
+        {"insert through a gap",
+         [&](View& v) { v.h.click(gap_below(v, {0})); },
+         "# a\n\nka 1\n# section\n\n# b\n\nkb 2\n# c\n\nkc 3\n"},
+        {"drag onto the lower edge", [&](View& v) { drag(v, name_of(v, {0}), lower_edge(v, {2})); },
+         "# b\n\nkb 2\n# c\n\nkc 3\n## a\n\nka 1\n"},
+        {"drag onto the upper part swaps", [&](View& v) { drag(v, name_of(v, {0}), upper_part(v, {2})); },
+         "# c\n\nkc 3\n# b\n\nkb 2\n# a\n\nka 1\n"},
+        {"drag into a gap", [&](View& v) { drag(v, name_of(v, {2}), gap_below(v, {0})); },
+         "# a\n\nka 1\n# c\n\nkc 3\n# b\n\nkb 2\n"},
+    };
+    for (const Case& c : cases) {
+        View v(text);
+        // Fold: each triangle hides its section's rows.
+        for (const NodePath p : {NodePath{2}, NodePath{1}, NodePath{0}}) v.h.click(v.toggle(p));
+        v.h.settle();
+        ASSERT_EQ(v.shown().find("{ ka }"), std::string::npos) << "folded\n" << v.shown();
+        ASSERT_EQ(v.shown().find("[ + entry ]"), v.shown().rfind("[ + entry ]")) << "only the document's own";
+        c.act(v);
+        v.h.settle();
+        EXPECT_EQ(v.doc.to_string(), c.expected) << c.name;
+    }
 }
 
 } // namespace
