@@ -14,7 +14,7 @@
 #   e2e_pass
 #
 # Everything lives in a temporary folder ($E2E_DIR) that is removed at exit
-# unless the test failed; HOME and the XDG folders point into it, so tests
+# unless the test failed (or E2E_KEEP is set, to look at a passing run); HOME and the XDG folders point into it, so tests
 # never touch the real home directory. Program output is in
 # $E2E_DIR/stdout and $E2E_DIR/stderr.
 #
@@ -52,7 +52,7 @@ e2e_cleanup() {
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
     fi
-    if [ "$E2E_FAILED" = 0 ]; then
+    if [ "$E2E_FAILED" = 0 ] && [ -z "${E2E_KEEP:-}" ]; then
         rm -rf "$E2E_DIR"
     else
         e2e_log "kept $E2E_DIR for inspection"
@@ -154,9 +154,26 @@ e2e_wait_title() {
 # e2e_key KEY...: sends key presses (xdotool names: ctrl+s, Escape, Return).
 e2e_key() { xdotool key --clearmodifiers --delay 30 "$@"; }
 e2e_type() { xdotool type --delay 30 -- "$1"; }
-# e2e_click X Y [BUTTON]: clicks at window coordinates.
+# e2e_click X Y [BUTTON]: clicks at window coordinates as a person does:
+# the button is held for about 120 ms.
 e2e_click() {
-    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" sleep 0.05 click "${3:-1}"
+    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" sleep 0.05 mousedown "${3:-1}" sleep 0.12 mouseup "${3:-1}"
+}
+# e2e_ctrl_click X Y: the same with Ctrl held.
+e2e_ctrl_click() {
+    xdotool keydown ctrl
+    e2e_click "$1" "$2"
+    xdotool keyup ctrl
+}
+# e2e_drag X1 Y1 X2 Y2: presses at the first point, rests 300 ms, moves to
+# the second in steps, rests there and lets go.
+e2e_drag() {
+    local i steps=8
+    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" sleep 0.05 mousedown 1 sleep 0.3
+    for i in $(seq 1 $steps); do
+        xdotool mousemove --window "$E2E_WINDOW" $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps)) sleep 0.03
+    done
+    xdotool sleep 0.15 mouseup 1
 }
 e2e_move() { xdotool mousemove --window "$E2E_WINDOW" "$1" "$2"; }
 
