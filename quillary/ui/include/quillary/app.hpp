@@ -5,7 +5,7 @@
 #include "quillary/editor_app.hpp"
 
 #include "toolkit/app.hpp"
-#include "toolkit/shell.hpp"
+#include "toolkit/context.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -28,10 +28,5 @@ public:
 
 // Dresses the context in the accent theme.
 void configure_style(toolkit::Context& context);
-
-// What the shell calls once to make the application: picture loaders, the
-// theme, and the editor with a tab per path.
-std::unique_ptr<toolkit::App> make_app(toolkit::CreationContext& creation,
-                                       const std::vector<std::filesystem::path>& paths);
 
 } // namespace quillary

@@ -3,7 +3,6 @@
 #include "quillary/editor.hpp"
 
 #include "framewick/accent.hpp"
-#include "toolkit/pictures.hpp"
 
 namespace quillary {
 
@@ -33,12 +32,5 @@ void App::ui(toolkit::Frame& frame) {
 }
 
 void configure_style(toolkit::Context& context) { framewick::accent::dress(context, 1.0f); }
-
-std::unique_ptr<toolkit::App> make_app(toolkit::CreationContext& creation,
-                                       const std::vector<std::filesystem::path>& paths) {
-    toolkit::install_image_loaders(creation.context);
-    configure_style(creation.context);
-    return std::make_unique<App>(EditorApp(paths, toolkit_save_dialog()));
-}
 
 } // namespace quillary

@@ -1,8 +1,13 @@
 // Every argument is a file to open, one tab each; none is an option.
 #include "quillary/app.hpp"
+#include "quillary/editor.hpp"
+
+#include "toolkit/pictures.hpp"
+#include "toolkit/shell.hpp"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -10,7 +15,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) paths.emplace_back(argv[i]);
 
     auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
-        return quillary::make_app(creation, paths);
+        toolkit::install_image_loaders(creation.context);
+        quillary::configure_style(creation.context);
+        return std::make_unique<quillary::App>(quillary::EditorApp(paths, quillary::toolkit_save_dialog()));
     });
     if (error) {
         std::fprintf(stderr, "%s\n", error->text.c_str());
