@@ -50,7 +50,7 @@ void Open(benchmark::State& state) {
     state.SetLabel(w.samples[i].name);
     for (auto _ : state) {
         auto app = std::make_unique<quillary::EditorApp>(std::vector<fs::path>{w.file(i)});
-        benchmark::DoNotOptimize(app->tabs.data());
+        benchmark::DoNotOptimize(&app->tab(0));
         state.PauseTiming();
         app.reset(); // freeing a large document is not part of opening it
         state.ResumeTiming();
@@ -63,17 +63,16 @@ void Save(benchmark::State& state) {
     Workspace& w = workspace();
     state.SetLabel(w.samples[i].name);
     quillary::EditorApp app({w.file(i)});
-    quillary::Tab& tab = app.tabs.at(0);
+    const quillary::Tab& tab = app.tab(0);
     std::size_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A different one-entry edit each time, committed as a frame does.
-        tab.apply(quillary::command::AddEntry{{}});
-        tab.apply(quillary::command::SetValue{{}, tab.doc.document().value().entries.size() - 1,
-                                              "edit " + std::to_string(++n)});
-        tab.doc.edit([](auto& d) { d.commit(); });
+        app.apply({quillary::command::AddEntry{{}}});
+        app.apply({quillary::command::SetValue{{}, tab.document().entries.size() - 1, "edit " + std::to_string(++n)}});
+        app.commit();
         state.ResumeTiming();
-        app.save_tab(0);
+        app.save();
         if (tab.is_modified()) state.SkipWithError("the save failed");
     }
 }

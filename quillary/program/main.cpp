@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
         toolkit::install_image_loaders(creation.context);
         quillary::configure_style(creation.context);
-        return std::make_unique<quillary::App>(quillary::EditorApp(paths, quillary::toolkit_save_dialog()));
+        return std::make_unique<quillary::App>(quillary::EditorApp(paths, quillary::toolkit_save_dialog(),
+                                                                           quillary::toolkit_open_dialog()));
     });
     if (error) {
         std::fprintf(stderr, "%s\n", error->text.c_str());

@@ -2,103 +2,248 @@
 
 #include "stowhold/path.hpp"
 
-#include <cstdio>
+#include <utility>
 
 namespace quillary {
 
-EditorApp::EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog dialog)
-    : save_dialog(std::move(dialog)) {
-    for (const auto& path : paths) tabs.push_back(Tab::open_with(path, store));
-    if (tabs.empty()) tabs.emplace_back();
-    // Two paths naming one unreadable file share one empty record: guard both.
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (tabs[i].doc.handle() && tabs[j].doc.handle() &&
-                tabs[i].doc.handle()->same_record(*tabs[j].doc.handle()))
-                tabs[i].guards_unread_file = tabs[i].guards_unread_file || tabs[j].guards_unread_file;
+EditorApp::EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog save_dialog,
+                     OpenDialog open_dialog)
+    : save_dialog_(std::move(save_dialog)), open_dialog_(std::move(open_dialog)) {
+    // Every path goes through open's one door, but each gets its own tab.
+    for (const auto& path : paths) tabs_.push_back(Tab::open_with(path, store_));
+    if (tabs_.empty()) tabs_.emplace_back();
 }
 
-void EditorApp::open(const std::filesystem::path& path) {
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-        if (tabs[i].path() && *tabs[i].path() == path) {
-            active = i;
-            return;
-        }
+std::optional<std::size_t> EditorApp::index_of(TabId id) const {
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].id() == id) return i;
+    return std::nullopt;
+}
+
+std::vector<std::size_t> EditorApp::pending_tabs() const {
+    std::vector<std::size_t> concerned;
+    if (!pending_) return concerned;
+    if (std::holds_alternative<confirm::Quit>(*pending_)) {
+        for (std::size_t i = 0; i < tabs_.size(); ++i)
+            if (tabs_[i].is_modified()) concerned.push_back(i);
+    } else if (const auto* close = std::get_if<confirm::CloseTab>(&*pending_)) {
+        if (auto i = index_of(close->tab)) concerned.push_back(*i);
+    } else if (const auto* reload = std::get_if<confirm::Reload>(&*pending_)) {
+        if (auto i = index_of(reload->tab)) concerned.push_back(*i);
     }
-    Tab tab = Tab::open_with(path, store);
-    for (const Tab& other : tabs)
-        if (tab.doc.handle() && other.doc.handle() && tab.doc.handle()->same_record(*other.doc.handle()))
-            tab.guards_unread_file = other.guards_unread_file;
-    tabs.push_back(std::move(tab));
-    active = tabs.size() - 1;
-}
-
-void EditorApp::new_tab() {
-    tabs.emplace_back();
-    active = tabs.size() - 1;
-}
-
-void EditorApp::close_tab(std::size_t index) {
-    if (index >= tabs.size()) return;
-    std::optional<stowhold::DocHandle> handle = tabs[index].doc.handle();
-    tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    if (handle) {
-        bool shown_elsewhere = false;
-        for (const Tab& tab : tabs)
-            shown_elsewhere = shown_elsewhere || (tab.doc.handle() && tab.doc.handle()->same_record(*handle));
-        if (!shown_elsewhere) store.close(handle->path());
-    }
-    if (active > index || (active == index && active == tabs.size() && active > 0)) --active;
-}
-
-bool EditorApp::save(const std::filesystem::path& path) {
-    Tab* tab = active_tab();
-    return tab && tab->save_to(path, store);
-}
-
-void EditorApp::save_tab(std::size_t index) {
-    if (index >= tabs.size()) return;
-    Tab& tab = tabs[index];
-    if (tab.conflict) return;
-    // The empty document of a file that could not be read is not that file.
-    if (tab.guards_unread_file && !tab.is_modified()) return;
-    auto result = tab.doc.edit([](auto& d) { return d.save(); });
-    if (result) return;
-    if (result.error().kind() == stowhold::SaveError::Kind::NoPath) {
-        active = index;
-        ask_save_path();
-        return;
-    }
-    const std::string_view text = result.error().text();
-    std::fprintf(stderr, "save failed: %.*s\n", static_cast<int>(text.size()), text.data());
-}
-
-void EditorApp::ask_save_path() {
-    Tab* tab = active_tab();
-    if (!tab || !save_dialog) return;
-    const std::filesystem::path folder = tab->doc.document().dialog_directory();
-    std::string suggested;
-    if (tab->path()) {
-        if (auto name = stowhold::file_name_of(*tab->path()))
-            suggested = stowhold::replace_invalid_utf8(name->string());
-    }
-    if (auto chosen = save_dialog(folder, suggested)) tab->save_to(*chosen, store);
+    return concerned;
 }
 
 std::string EditorApp::title(std::string_view app_name) const {
-    if (active >= tabs.size()) return std::string(app_name);
-    const Tab& tab = tabs[active];
-    std::string title = tab.is_modified() ? "*" : "";
-    title += tab.title();
+    const Tab* tab = active_tab();
+    if (!tab) return std::string(app_name);
+    std::string title = tab->is_modified() ? "*" : "";
+    title += tab->title();
     title += " \u2014 ";
     title += app_name;
     return title;
 }
 
 bool EditorApp::is_modified() const {
-    for (const Tab& tab : tabs)
+    for (const Tab& tab : tabs_)
         if (tab.is_modified()) return true;
     return false;
+}
+
+bool EditorApp::any_file() const {
+    for (const Tab& tab : tabs_)
+        if (tab.path()) return true;
+    return false;
+}
+
+bool EditorApp::take_quit() {
+    return std::exchange(quit_, false);
+}
+
+void EditorApp::set_active(std::size_t index) {
+    if (index == active_) return;
+    active_ = index;
+    ++replacements_;
+}
+
+void EditorApp::push(Tab tab) {
+    tabs_.push_back(std::move(tab));
+    active_ = tabs_.size() - 1;
+    ++replacements_;
+}
+
+void EditorApp::new_tab() { push(Tab()); }
+
+void EditorApp::open(const std::filesystem::path& path) {
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i].path() && *tabs_[i].path() == path) {
+            set_active(i);
+            return;
+        }
+    }
+    push(Tab::open_with(path, store_));
+}
+
+void EditorApp::open_from_dialog() {
+    if (!open_dialog_) return;
+    const std::filesystem::path folder =
+        active_tab() ? active_tab()->dialog_directory() : Tab().dialog_directory();
+    if (auto chosen = open_dialog_(folder)) open(*chosen);
+}
+
+void EditorApp::select(std::size_t index) {
+    if (index < tabs_.size()) set_active(index);
+}
+
+void EditorApp::close_active() {
+    const Tab* tab = active_tab();
+    if (!tab) return;
+    if (tabs_.size() == 1) {
+        quit();
+    } else if (tab->is_modified()) {
+        pending_ = confirm::CloseTab{tab->id()};
+    } else {
+        close_tab(active_);
+    }
+}
+
+void EditorApp::close_tab(std::size_t index) {
+    if (index >= tabs_.size()) return;
+    const TabId shown = tabs_[active_].id();
+    std::optional<stowhold::DocHandle> handle = tabs_[index].shared().handle();
+    tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (handle) {
+        bool shown_elsewhere = false;
+        for (const Tab& tab : tabs_)
+            shown_elsewhere = shown_elsewhere || (tab.shared().handle() && tab.shared().handle()->same_record(*handle));
+        if (!shown_elsewhere) store_.close(handle->path());
+    }
+    if (active_ > index || (active_ == index && active_ == tabs_.size() && active_ > 0)) --active_;
+    if (!active_tab() || active_tab()->id() != shown) ++replacements_;
+}
+
+void EditorApp::quit() {
+    if (is_modified())
+        pending_ = confirm::Quit{};
+    else
+        quit_ = true;
+}
+
+void EditorApp::save() { save_tab(active_); }
+
+void EditorApp::save_tab(std::size_t index) {
+    if (index >= tabs_.size()) return;
+    Tab& tab = tabs_[index];
+    if (!tab.path()) {
+        set_active(index);
+        ask_save_path();
+        return;
+    }
+    tab.save();
+}
+
+void EditorApp::save_as() { ask_save_path(); }
+
+bool EditorApp::save_to(const std::filesystem::path& path) {
+    Tab* tab = active();
+    return tab && tab->save_to(path, store_);
+}
+
+void EditorApp::ask_save_path() {
+    Tab* tab = active();
+    if (!tab || !save_dialog_) return;
+    std::string suggested;
+    if (tab->path()) {
+        if (auto name = stowhold::file_name_of(*tab->path()))
+            suggested = stowhold::replace_invalid_utf8(name->string());
+    }
+    if (auto chosen = save_dialog_(tab->dialog_directory(), suggested)) tab->save_to(*chosen, store_);
+}
+
+void EditorApp::reload() {
+    const Tab* tab = active_tab();
+    if (!tab) return;
+    if (tab->is_modified())
+        pending_ = confirm::Reload{tab->id()};
+    else
+        reload_tab(active_);
+}
+
+void EditorApp::reload_tab(std::size_t index) {
+    tabs_[index].reload();
+    if (index == active_) ++replacements_;
+}
+
+void EditorApp::undo() {
+    if (Tab* tab = active()) {
+        tab->undo();
+        ++replacements_;
+    }
+}
+
+void EditorApp::redo() {
+    if (Tab* tab = active()) {
+        tab->redo();
+        ++replacements_;
+    }
+}
+
+void EditorApp::apply(const std::vector<Command>& commands) {
+    Tab* tab = active();
+    if (!tab) return;
+    for (const Command& command : commands) tab->apply(command);
+}
+
+void EditorApp::commit() {
+    if (Tab* tab = active()) tab->commit();
+}
+
+void EditorApp::answer(ConfirmAnswer answer) {
+    if (!pending_) return;
+    const Confirm pending = *pending_;
+    const std::vector<std::size_t> concerned = pending_tabs();
+    pending_.reset();
+    if (answer == ConfirmAnswer::Cancel) return;
+    if (answer == ConfirmAnswer::Save) {
+        std::vector<TabId> ids;
+        for (std::size_t i : concerned) ids.push_back(tabs_[i].id());
+        for (const TabId id : ids)
+            if (auto i = index_of(id)) save_tab(*i);
+        // Whatever could not be saved (or was not given a path) keeps asking.
+        for (const TabId id : ids) {
+            if (auto i = index_of(id); i && tabs_[*i].is_modified()) {
+                pending_ = pending;
+                return;
+            }
+        }
+    }
+    if (std::holds_alternative<confirm::Quit>(pending)) {
+        quit_ = true;
+    } else if (const auto* close = std::get_if<confirm::CloseTab>(&pending)) {
+        if (auto i = index_of(close->tab)) close_tab(*i);
+    } else if (const auto* reload = std::get_if<confirm::Reload>(&pending)) {
+        if (auto i = index_of(reload->tab)) reload_tab(*i);
+    }
+}
+
+void EditorApp::resolve_conflict(ConflictChoice choice) {
+    if (Tab* tab = active(); tab && tab->resolve_conflict(choice)) ++replacements_;
+}
+
+void EditorApp::take_their_version() {
+    if (Tab* tab = active()) {
+        tab->take_their_version();
+        ++replacements_;
+    }
+}
+
+void EditorApp::keep_mine() {
+    if (Tab* tab = active()) tab->keep_mine();
+}
+
+void EditorApp::follow_outside_changes() {
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].follow().replaced && i == active_) ++replacements_;
 }
 
 } // namespace quillary

@@ -31,22 +31,27 @@ std::string read_text(const std::filesystem::path& path, bool& unread) {
     return std::move(bytes).value();
 }
 
+TabId next_tab_id() {
+    static TabId next = 0;
+    return ++next;
+}
+
 } // namespace
 
-Tab::Tab() : doc(stowhold::Document<Document>(Document{})) {}
+Tab::Tab() : id_(next_tab_id()), doc_(stowhold::Document<Document>(Document{})) {}
 
 Tab Tab::open_with(const std::filesystem::path& path, stowhold::DocumentStore& store) {
     const bool known = store.contains(path);
     bool unread = false;
     std::string text = read_text(path, unread);
     stowhold::DocHandle handle = store.open(path, std::move(text));
-
-    Tab tab;
-    tab.schema = Schema::for_file(handle.path());
-    if (auto opened = SharedDocument::open(handle)) tab.doc = std::move(opened).value();
     // A record that existed already holds text some tab has shown; only a
     // record made from the unreadable file stands for nothing.
-    tab.guards_unread_file = unread && !known;
+    if (!known) handle.set_unread(unread);
+
+    Tab tab;
+    tab.schema_ = Schema::for_file(handle.path());
+    if (auto opened = SharedDocument::open(handle)) tab.doc_ = std::move(opened).value();
     return tab;
 }
 
@@ -60,38 +65,125 @@ std::string Tab::title() const {
     return "untitled";
 }
 
-void Tab::reload() {
-    auto result = doc.edit([](auto& d) { return d.reload(); });
+bool Tab::guards_unread_file() const {
+    return doc_.handle() && doc_.handle()->unread() && !is_modified();
+}
+
+void Tab::apply(const Command& command) {
+    doc_.edit([&](auto& d) { run(d.value_mut(), command); });
+}
+
+void Tab::commit() {
+    doc_.edit([](auto& d) { d.commit(); });
+}
+
+bool Tab::undo() {
+    return doc_.edit([](auto& d) { return d.undo(); });
+}
+
+bool Tab::redo() {
+    return doc_.edit([](auto& d) { return d.redo(); });
+}
+
+bool Tab::save() {
+    if (conflict_ || guards_unread_file()) return false;
+    auto result = doc_.edit([](auto& d) { return d.save(); });
     if (!result) {
-        report("reload failed: ", result.error().text());
-        return;
+        report("save failed: ", result.error().text());
+        return false;
     }
-    conflict.reset();
+    if (doc_.handle()) doc_.handle()->set_unread(false);
+    return true;
 }
 
 bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& store) {
-    const bool saved = doc.edit([&](auto& d) {
+    const bool saved = doc_.edit([&](auto& d) {
         if (d.write_to(path)) return false;
         d.set_path(path);
         return true;
     });
-    if (!saved) return false;
-    stowhold::DocHandle handle = store.write(path, doc.document().value_text());
-    schema = Schema::for_file(handle.path());
-    doc.attach(std::move(handle));
-    changed_elsewhere = false;
-    conflict.reset();
-    guards_unread_file = false;
+    if (!saved) {
+        report("save failed: ", stowhold::SaveError::io({}).text());
+        return false;
+    }
+    stowhold::DocHandle handle = store.write(path, doc_.document().value_text());
+    handle.set_unread(false);
+    schema_ = Schema::for_file(handle.path());
+    doc_.attach(std::move(handle));
+    changed_elsewhere_ = false;
+    conflict_.reset();
     return true;
 }
 
-void Tab::apply(const Command& command) {
-    doc.edit([&](auto& d) { run(d.value_mut(), command); });
-    guards_unread_file = false;
+void Tab::reload() {
+    auto result = doc_.edit([](auto& d) { return d.reload(); });
+    if (!result) {
+        report("reload failed: ", result.error().text());
+        return;
+    }
+    conflict_.reset();
+}
+
+// Another tab on the same file may have saved exactly this tab's edits;
+// then there is nothing to choose between.
+bool Tab::disk_holds_text() const {
+    const auto& document = doc_.document();
+    if (!document.path()) return false;
+    const auto bytes = stowhold::read_whole_file(*document.path());
+    return bytes && *bytes == document.value_text();
+}
+
+Followed Tab::follow() {
+    Followed followed;
+    if (doc_.handle() && doc_.handle()->version() != doc_.seen_version()) {
+        followed.replaced = doc_.sync() == stowhold::SyncOutcome::Taken;
+        changed_elsewhere_ = !followed.replaced;
+    }
+    const auto change = doc_.edit([](auto& d) { return d.poll(); });
+    if (change == stowhold::DiskChange::Conflict) {
+        if (disk_holds_text()) {
+            reload();
+            followed.replaced = true;
+        } else {
+            conflict_ = weigh_conflict();
+        }
+    }
+    followed.replaced = followed.replaced || change == stowhold::DiskChange::Reloaded;
+    return followed;
+}
+
+bool Tab::resolve_conflict(ConflictChoice choice) {
+    if (!conflict_) return false;
+    switch (choice) {
+    case ConflictChoice::ReloadFromDisk:
+        reload();
+        return true;
+    case ConflictChoice::Overwrite: {
+        conflict_.reset();
+        if (path()) save();
+        return false;
+    }
+    case ConflictChoice::Merge:
+        if (conflict_ == true && doc_.edit([](auto& d) { return d.merge_disk(); })) {
+            conflict_.reset();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void Tab::take_their_version() {
+    if (doc_.take_handle_version()) changed_elsewhere_ = false;
+}
+
+void Tab::keep_mine() {
+    changed_elsewhere_ = false;
+    doc_.publish_over();
 }
 
 bool Tab::weigh_conflict() {
-    return doc.edit([](auto& d) {
+    return doc_.edit([](auto& d) {
         Document before = d.value();
         if (!d.merge_disk()) return false;
         d.value_mut() = std::move(before);

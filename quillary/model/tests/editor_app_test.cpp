@@ -1,11 +1,14 @@
 #include "quillary/editor_app.hpp"
 
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,10 +39,22 @@ struct FakeSaveDialog {
     }
 };
 
-// Runs an edit the way the editor frame does, then commits.
-void edit(Tab& tab, const Command& command) {
-    tab.apply(command);
-    tab.doc.edit([](auto& d) { d.commit(); });
+// An edit of the active tab as the frame makes it: applied, then committed.
+void edit(EditorApp& app, const Command& command) {
+    app.apply({command});
+    app.commit();
+}
+
+std::string text_of(const EditorApp& app, std::size_t i) { return app.tab(i).document().store(); }
+
+// Follows outside changes until `done` holds (the watcher reports from its
+// own thread).
+bool follow_until(EditorApp& app, const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        app.follow_outside_changes();
+    }
+    return done();
 }
 
 class ScopedCurrentDir {
@@ -53,49 +68,60 @@ private:
 
 TEST(EditorApp, StartsWithOneUntitledTab) {
     EditorApp app({});
-    ASSERT_EQ(app.tabs.size(), 1u);
+    ASSERT_EQ(app.tab_count(), 1u);
     EXPECT_EQ(app.title("quillary"), "untitled \u2014 quillary");
     EXPECT_FALSE(app.is_modified());
+    EXPECT_FALSE(app.any_file());
 }
 
 TEST(EditorApp, TwoSpellingsOfOneFileShareOneRecord) {
     TempDir dir;
     write_file(dir / "a.txt", "# A\n\nk v\n");
     EditorApp app({dir / "a.txt", dir.path() / "sub" / ".." / "a.txt"});
-    ASSERT_EQ(app.tabs.size(), 2u);
-    ASSERT_TRUE(app.tabs[0].doc.handle() && app.tabs[1].doc.handle());
-    EXPECT_TRUE(app.tabs[0].doc.handle()->same_record(*app.tabs[1].doc.handle()));
-
-    edit(app.tabs[0], command::SetValue{{0}, 0, "changed"});
-    EXPECT_EQ(app.tabs[1].doc.sync(), stowhold::SyncOutcome::Taken);
-    EXPECT_EQ(app.tabs[1].doc.document().value().store(), "# A\n\nk changed\n");
+    ASSERT_EQ(app.tab_count(), 2u);
+    app.select(0);
+    edit(app, command::SetValue{{0}, 0, "changed"});
+    app.follow_outside_changes();
+    EXPECT_EQ(text_of(app, 1), "# A\n\nk changed\n");
     EXPECT_EQ(app.title("quillary"), "*a.txt \u2014 quillary");
 }
 
-TEST(EditorApp, UnreadableFileIsNotOverwrittenBySaveWithoutAnEdit) {
+// A file that is there but is not text opens as an empty tab, whose save must
+// not put nothing over the file: through every way in, and after an edit
+// undone back to the empty document.
+TEST(EditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
     TempDir dir;
     const std::string bytes = "caf\xE9 latin-1\n";
     write_file(dir / "old.txt", bytes);
     EditorApp app({dir / "old.txt"});
-    Tab& tab = app.tabs[0];
-    EXPECT_EQ(tab.title(), "old.txt");
-    EXPECT_EQ(tab.doc.document().value().store(), "");
-
-    app.save_tab(0);
-    EXPECT_EQ(read_file(dir / "old.txt"), bytes);
-    app.save_tab(0);
+    EXPECT_EQ(app.tab(0).title(), "old.txt");
+    EXPECT_EQ(text_of(app, 0), "");
+    app.save();
+    app.save();
     EXPECT_EQ(read_file(dir / "old.txt"), bytes);
 
-    edit(tab, command::AddEntry{{}});
-    app.save_tab(0);
+    // Opened again under another spelling: a second tab on the same record.
+    app.open(dir.path() / "sub" / ".." / "old.txt");
+    ASSERT_EQ(app.tab_count(), 2u);
+    app.save();
+    EXPECT_EQ(read_file(dir / "old.txt"), bytes);
+
+    // An edit undone back to the start is no edit.
+    edit(app, command::AddEntry{{}});
+    app.undo();
+    app.save();
+    EXPECT_EQ(read_file(dir / "old.txt"), bytes);
+
+    edit(app, command::AddEntry{{}});
+    app.save();
     EXPECT_EQ(read_file(dir / "old.txt"), "key\n");
 }
 
 TEST(EditorApp, MissingFileOpensEmptyAndSaveCreatesIt) {
     TempDir dir;
     EditorApp app({dir / "new.txt"});
-    EXPECT_EQ(app.tabs[0].title(), "new.txt");
-    app.save_tab(0);
+    EXPECT_EQ(app.tab(0).title(), "new.txt");
+    app.save();
     EXPECT_TRUE(fs::exists(dir / "new.txt"));
 }
 
@@ -103,31 +129,24 @@ TEST(EditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "size number\n");
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved_config = old_config ? old_config : "";
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
     ScopedCurrentDir cwd(dir.path());
 
     FakeSaveDialog dialog;
     dialog.answers.push_back(dir / "out.cfg");
     EditorApp app({}, dialog.hook());
-    edit(app.tabs[0], command::AddEntry{{}});
-    app.save_tab(0);
+    edit(app, command::AddEntry{{}});
+    app.save();
 
     ASSERT_EQ(dialog.calls.size(), 1u);
     EXPECT_EQ(fs::weakly_canonical(dialog.calls[0].folder), fs::weakly_canonical(dir.path()));
     EXPECT_EQ(dialog.calls[0].suggested, "");
-    Tab& tab = app.tabs[0];
+    const Tab& tab = app.tab(0);
     EXPECT_EQ(tab.title(), "out.cfg");
     EXPECT_FALSE(tab.is_modified());
-    EXPECT_NE(tab.doc.document().watcher(), nullptr);
-    EXPECT_EQ(tab.schema.value_type("size"), ValueType::number());
+    EXPECT_NE(tab.shared().document().watcher(), nullptr);
+    EXPECT_EQ(tab.schema().value_type("size"), ValueType::number());
     EXPECT_EQ(read_file(dir / "out.cfg"), "key\n");
-
-    if (old_config)
-        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
@@ -136,20 +155,46 @@ TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
     FakeSaveDialog dialog;
     dialog.answers.push_back(dir / "b.txt");
     EditorApp app({dir / "a.txt"}, dialog.hook());
-    Tab& tab = app.tabs[0];
-    edit(tab, command::SetValue{{}, 0, "mine"});
-    tab.conflict = false;
+    edit(app, command::SetValue{{}, 0, "mine"});
+    write_file(dir / "a.txt", "k theirs\n");
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict().has_value(); }));
 
-    app.save_tab(0);
-    EXPECT_EQ(read_file(dir / "a.txt"), "k 1\n");
-    EXPECT_TRUE(tab.is_modified());
+    app.save();
+    EXPECT_EQ(read_file(dir / "a.txt"), "k theirs\n");
+    EXPECT_TRUE(app.tab(0).is_modified());
 
-    app.ask_save_path();
+    app.save_as();
     ASSERT_EQ(dialog.calls.size(), 1u);
     EXPECT_EQ(dialog.calls[0].suggested, "a.txt");
-    EXPECT_FALSE(tab.conflict);
-    EXPECT_EQ(tab.title(), "b.txt");
+    EXPECT_FALSE(app.tab(0).conflict());
+    EXPECT_EQ(app.tab(0).title(), "b.txt");
     EXPECT_EQ(read_file(dir / "b.txt"), "k mine\n");
+}
+
+TEST(EditorApp, ConflictAnswers) {
+    struct Case {
+        ConflictChoice choice;
+        const char* shown;
+        const char* on_disk;
+    };
+    // Edits two lines apart: they merge.
+    for (const Case c : {Case{ConflictChoice::ReloadFromDisk, "k 1\nm 0\nl theirs\n", "k 1\nm 0\nl theirs\n"},
+                         Case{ConflictChoice::Overwrite, "k mine\nm 0\nl 2\n", "k mine\nm 0\nl 2\n"},
+                         Case{ConflictChoice::Merge, "k mine\nm 0\nl theirs\n", "k 1\nm 0\nl theirs\n"}}) {
+        TempDir dir;
+        write_file(dir / "a.txt", "k 1\nm 0\nl 2\n");
+        EditorApp app({dir / "a.txt"});
+        edit(app, command::SetValue{{}, 0, "mine"});
+        write_file(dir / "a.txt", "k 1\nm 0\nl theirs\n");
+        ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict() == true; }));
+        const auto replacements = app.replacements();
+        app.resolve_conflict(c.choice);
+        EXPECT_FALSE(app.tab(0).conflict());
+        EXPECT_EQ(text_of(app, 0), c.shown);
+        EXPECT_EQ(read_file(dir / "a.txt"), c.on_disk);
+        EXPECT_EQ(app.replacements() != replacements, c.choice != ConflictChoice::Overwrite)
+            << "fields let go when the document shown is replaced";
+    }
 }
 
 TEST(EditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
@@ -157,43 +202,111 @@ TEST(EditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     fs::create_directories(dir / "gone");
     write_file(dir / "gone" / "a.txt", "k 1\n");
     EditorApp app({dir / "gone" / "a.txt"});
-    edit(app.tabs[0], command::SetValue{{}, 0, "2"});
+    edit(app, command::SetValue{{}, 0, "2"});
     fs::remove_all(dir / "gone");
 
     testing::internal::CaptureStderr();
-    app.save_tab(0);
+    app.save();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "save failed: could not write file\n");
-    EXPECT_TRUE(app.tabs[0].is_modified());
+    EXPECT_TRUE(app.tab(0).is_modified());
 }
 
 TEST(EditorApp, ClosingTheLastTabOnAFileReleasesItsRecord) {
     TempDir dir;
     write_file(dir / "a.txt", "k disk\n");
     EditorApp app({dir / "a.txt", dir / "b.txt"});
-    edit(app.tabs[0], command::SetValue{{}, 0, "discarded"});
-    app.active = 0;
+    app.select(0);
+    edit(app, command::SetValue{{}, 0, "discarded"});
     app.close_tab(0);
-    EXPECT_EQ(app.active, 0u);
-    EXPECT_FALSE(app.store.contains(dir / "a.txt"));
+    EXPECT_EQ(app.active_index(), 0u);
 
     app.open(dir / "a.txt");
-    EXPECT_EQ(app.active, 1u);
-    EXPECT_EQ(app.tabs[1].doc.document().value().store(), "k disk\n");
-    EXPECT_FALSE(app.tabs[1].is_modified());
+    EXPECT_EQ(app.active_index(), 1u);
+    EXPECT_EQ(text_of(app, 1), "k disk\n") << "read from the file, not the discarded text";
+    EXPECT_FALSE(app.tab(1).is_modified());
 
     // Opening the same path again only switches to its tab.
-    app.active = 0;
+    app.select(0);
     app.open(dir / "a.txt");
-    EXPECT_EQ(app.tabs.size(), 2u);
-    EXPECT_EQ(app.active, 1u);
+    EXPECT_EQ(app.tab_count(), 2u);
+    EXPECT_EQ(app.active_index(), 1u);
 }
 
-TEST(EditorApp, ClosingOneOfTwoTabsOnAFileKeepsTheRecord) {
+TEST(EditorApp, ClosingAndQuittingAskFirstWhenThereAreEdits) {
     TempDir dir;
-    write_file(dir / "a.txt", "k v\n");
-    EditorApp app({dir / "a.txt", dir / "a.txt"});
+    write_file(dir / "a.txt", "k 1\n");
+    EditorApp app({dir / "a.txt", dir / "b.txt"});
+    app.select(0);
+    edit(app, command::SetValue{{}, 0, "2"});
+
+    app.close_active();
+    ASSERT_EQ(app.pending(), Confirm{confirm::CloseTab{app.tab(0).id()}});
+    app.answer(ConfirmAnswer::Cancel);
+    EXPECT_FALSE(app.pending());
+    EXPECT_EQ(app.tab_count(), 2u);
+
+    app.close_active();
+    app.answer(ConfirmAnswer::Save);
+    EXPECT_EQ(read_file(dir / "a.txt"), "k 2\n");
+    ASSERT_EQ(app.tab_count(), 1u);
+    EXPECT_EQ(app.tab(0).title(), "b.txt");
+
+    // The last tab quits: at once when clean, after asking when not.
+    edit(app, command::AddEntry{{}});
+    app.close_active();
+    EXPECT_EQ(app.pending(), Confirm{confirm::Quit{}});
+    EXPECT_FALSE(app.take_quit());
+    app.answer(ConfirmAnswer::Discard);
+    EXPECT_TRUE(app.take_quit());
+    EXPECT_FALSE(app.take_quit()) << "taken once";
+    EXPECT_FALSE(fs::exists(dir / "b.txt"));
+}
+
+// With tabs a, b*, c*: a reload confirmation waits for b, a closes, and the
+// answer still reloads b, never the tab that moved into b's place.
+TEST(EditorApp, APendingConfirmationBelongsToItsTab) {
+    TempDir dir;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_file(dir / name, "k disk\n");
+    EditorApp app({dir / "a.txt", dir / "b.txt", dir / "c.txt"});
+    for (const std::size_t i : {1u, 2u}) {
+        app.select(i);
+        edit(app, command::SetValue{{}, 0, "edited"});
+    }
+    app.select(1);
+    app.reload();
+    ASSERT_TRUE(app.pending());
+    app.close_tab(0);
+    ASSERT_EQ(app.pending_tabs(), std::vector<std::size_t>{0});
+    EXPECT_EQ(app.tab(0).title(), "b.txt");
+    app.answer(ConfirmAnswer::Discard);
+    EXPECT_EQ(text_of(app, 0), "k disk\n") << "b reloaded";
+    EXPECT_EQ(text_of(app, 1), "k edited\n") << "c keeps its edits";
+    EXPECT_TRUE(app.tab(1).is_modified());
+
+    // A confirmation whose tab is gone does nothing.
+    app.select(1);
+    app.close_active();
     app.close_tab(1);
-    EXPECT_TRUE(app.store.contains(dir / "a.txt"));
+    app.answer(ConfirmAnswer::Discard);
+    EXPECT_EQ(app.tab_count(), 1u);
+}
+
+TEST(EditorApp, UndoRedoAndTabSwitchesReplaceTheDocumentShown) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k 1\n");
+    EditorApp app({dir / "a.txt"});
+    edit(app, command::SetValue{{}, 0, "2"});
+    auto replacements = app.replacements();
+    for (const auto& step : std::vector<std::function<void()>>{
+             [&] { app.undo(); }, [&] { app.redo(); }, [&] { app.new_tab(); }, [&] { app.select(0); },
+             [&] { app.close_tab(0); }}) {
+        step();
+        EXPECT_GT(app.replacements(), replacements);
+        replacements = app.replacements();
+    }
+    app.select(0);
+    edit(app, command::AddEntry{{}});
+    EXPECT_EQ(app.replacements(), replacements) << "its own edits replace nothing";
 }
 
 } // namespace

@@ -40,22 +40,22 @@ protected:
     void TearDown() override { ::setenv("XDG_DATA_HOME", old_data.c_str(), 1); }
 
     // One edit command as the view returns it, then the frame's commit.
-    static void apply(Tab& tab, const Command& c) {
-        tab.apply(c);
-        tab.doc.edit([](auto& d) { d.commit(); });
+    static void apply(EditorApp& app, const Command& c) {
+        app.apply({c});
+        app.commit();
     }
 
     // Saves as Ctrl+S does and checks that nothing was lost: the file reads
     // back as the document, and the backup holds what the file held before.
     void save_and_check(EditorApp& app, const std::string& before) {
-        Tab& tab = app.tabs.at(0);
-        app.save_tab(0);
+        const Tab& tab = app.tab(0);
+        app.save();
         EXPECT_FALSE(tab.is_modified()) << "the save failed";
         const std::string after = read_file(file);
-        EXPECT_TRUE(after == tab.doc.document().value_text()) << "the file is not the document's text";
+        EXPECT_TRUE(after == tab.text()) << "the file is not the document's text";
         auto reread = Document::load(after);
         ASSERT_TRUE(reread);
-        EXPECT_TRUE(*reread == tab.doc.document().value()) << "the saved file reads back differently";
+        EXPECT_TRUE(*reread == tab.document()) << "the saved file reads back differently";
         EXPECT_TRUE(read_file(stowhold::backup_path(file, 1)) == before) << "the backup is not the old file";
         fs::path temp = file;
         temp += ".new";
@@ -67,25 +67,25 @@ TEST_F(HostileDocuments, FiveThousandNestedLevels) {
     const std::string text = hostile::nested(5000);
     testsupport::write_file(file, text);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    ASSERT_TRUE(tab.doc.document().value_text() == text);
+    const Tab& tab = app.tab(0);
+    ASSERT_TRUE(tab.text() == text);
 
     const arbolet::NodePath innermost(5000, 0);
-    apply(tab, command::AddEntry{innermost});
-    apply(tab, command::SetValue{innermost, 1, "deep down"});
-    apply(tab, command::RenameSection{arbolet::NodePath(2500, 0), "renamed halfway"});
+    apply(app, command::AddEntry{innermost});
+    apply(app, command::SetValue{innermost, 1, "deep down"});
+    apply(app, command::RenameSection{arbolet::NodePath(2500, 0), "renamed halfway"});
     EXPECT_TRUE(tab.is_modified());
-    ASSERT_TRUE(tab.doc.edit([](auto& d) { return d.undo(); }));
-    ASSERT_TRUE(tab.doc.edit([](auto& d) { return d.redo(); }));
-    Document copy = tab.doc.document().value();
+    app.undo();
+    app.redo();
+    Document copy = tab.document();
     ASSERT_NE(copy.section_at_mut(innermost), nullptr);
     EXPECT_EQ(copy.section_at_mut(innermost)->entries.at(1).value, "deep down");
 
     save_and_check(app, text);
     // Moving the whole chain under a new top-level section deepens every level
     // by one.
-    apply(tab, command::InsertSection{{}, 0});
-    apply(tab, command::MoveSection{{1}, {0}, 0});
+    apply(app, command::InsertSection{{}, 0});
+    apply(app, command::MoveSection{{1}, {0}, 0});
     const std::string before = read_file(file);
     save_and_check(app, before);
 }
@@ -94,10 +94,10 @@ TEST_F(HostileDocuments, HundredMegabytes) {
     const std::string text = hostile::large(100u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    ASSERT_TRUE(tab.doc.document().value_text() == text);
-    const std::size_t middle = tab.doc.document().value().sections.size() / 2;
-    apply(tab, command::SetValue{{middle}, 3, "edited"});
+    const Tab& tab = app.tab(0);
+    ASSERT_TRUE(tab.text() == text);
+    const std::size_t middle = tab.document().sections.size() / 2;
+    apply(app, command::SetValue{{middle}, 3, "edited"});
     save_and_check(app, text);
 }
 
@@ -105,11 +105,11 @@ TEST_F(HostileDocuments, LineOfTenMegabytes) {
     const std::string text = hostile::long_line(10u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    ASSERT_EQ(tab.doc.document().value().sections.size(), 1u);
-    const std::string value = tab.doc.document().value().sections[0].entries.at(0).value;
+    const Tab& tab = app.tab(0);
+    ASSERT_EQ(tab.document().sections.size(), 1u);
+    const std::string value = tab.document().sections[0].entries.at(0).value;
     EXPECT_EQ(value.size(), 10u << 20);
-    apply(tab, command::SetValue{{0}, 0, value + " and more"});
+    apply(app, command::SetValue{{0}, 0, value + " and more"});
     save_and_check(app, text);
 }
 
@@ -117,11 +117,11 @@ TEST_F(HostileDocuments, MillionOneCharacterEntries) {
     const std::string text = hostile::tiny_entries(1000000);
     testsupport::write_file(file, text);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    ASSERT_EQ(tab.doc.document().value().entries.size(), 1000000u);
-    apply(tab, command::RemoveEntry{{}, 500000});
-    apply(tab, command::AddEntry{{}});
-    apply(tab, command::SetKey{{}, 0, "first"});
+    const Tab& tab = app.tab(0);
+    ASSERT_EQ(tab.document().entries.size(), 1000000u);
+    apply(app, command::RemoveEntry{{}, 500000});
+    apply(app, command::AddEntry{{}});
+    apply(app, command::SetKey{{}, 0, "first"});
     save_and_check(app, text);
 }
 
@@ -131,12 +131,12 @@ TEST_F(HostileDocuments, FileThatIsNoText) {
     const std::string bytes = hostile::not_text(1u << 20);
     testsupport::write_file(file, bytes);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    EXPECT_TRUE(tab.doc.document().value() == Document{});
-    app.save_tab(0);
+    const Tab& tab = app.tab(0);
+    EXPECT_TRUE(tab.document() == Document{});
+    app.save();
     EXPECT_TRUE(read_file(file) == bytes) << "an unedited save wrote over the file";
 
-    apply(tab, command::AddEntry{{}});
+    apply(app, command::AddEntry{{}});
     save_and_check(app, bytes);
 }
 
@@ -145,9 +145,9 @@ TEST_F(HostileDocuments, TextWithNulBytes) {
     const std::string text("key a\0b\n# sec\0tion\n\n\0 x\n", 24);
     testsupport::write_file(file, text);
     EditorApp app({file});
-    Tab& tab = app.tabs.at(0);
-    EXPECT_TRUE(tab.doc.document().value_text() == text);
-    apply(tab, command::AddEntry{{0}});
+    const Tab& tab = app.tab(0);
+    EXPECT_TRUE(tab.text() == text);
+    apply(app, command::AddEntry{{0}});
     save_and_check(app, text);
     EXPECT_NE(read_file(file).find(std::string("a\0b", 3)), std::string::npos);
 }

@@ -7,26 +7,25 @@
 namespace quillary {
 
 void App::ui(toolkit::Frame& frame) {
-    editor_ui(editor);
+    editor_ui(editor_);
 
-    std::string title = editor.title(app_name);
-    if (title != last_title) {
+    std::string title = editor_.title(app_name);
+    if (title != last_title_) {
         frame.set_title(title);
-        last_title = std::move(title);
+        last_title_ = std::move(title);
     }
 
-    if (frame.close_requested() && !close_allowed) {
-        if (editor.is_modified()) {
+    if (frame.close_requested() && !close_allowed_) {
+        if (editor_.is_modified()) {
             frame.cancel_close();
-            editor.pending = confirm::Quit{};
+            editor_.quit();
         } else {
-            close_allowed = true;
+            close_allowed_ = true;
         }
     }
 
-    if (editor.quit) {
-        editor.quit = false;
-        close_allowed = true;
+    if (editor_.take_quit()) {
+        close_allowed_ = true;
         frame.close();
     }
 }

@@ -60,69 +60,15 @@ Shortcuts read_shortcuts() {
     return keys;
 }
 
-void report_save_failure(std::string_view text) {
-    std::fprintf(stderr, "save failed: %.*s\n", static_cast<int>(text.size()), text.data());
-}
-
-void clamp_active(EditorApp& app) {
-    const std::size_t count = std::max<std::size_t>(app.tabs.size(), 1);
-    if (app.active > count - 1) app.active = count - 1;
-}
-
-void remove_tab(EditorApp& app, std::size_t index) {
-    app.close_tab(index);
-    clamp_active(app);
-}
-
-void open_file(EditorApp& app) {
-    const Tab* tab = app.active_tab();
-    const std::filesystem::path folder =
-        tab ? tab->doc.document().dialog_directory()
-            : stowhold::Document<Document>(Document{}).dialog_directory();
-    if (auto chosen = toolkit::context().dialogs().open_file(folder))
-        app.tabs.push_back(Tab::open_with(*chosen, app.store));
-    app.active = app.tabs.size() - 1;
-}
-
 void carry_out(EditorApp& app, MenuAction action) {
     switch (action) {
-    case MenuAction::NewTab:
-        app.new_tab();
-        break;
-    case MenuAction::Open:
-        open_file(app);
-        break;
-    case MenuAction::Save:
-        app.save_tab(app.active);
-        break;
-    case MenuAction::SaveAs:
-        app.ask_save_path();
-        break;
-    case MenuAction::Reload:
-        if (Tab* tab = app.active_tab()) {
-            if (tab->is_modified()) {
-                app.pending = confirm::Reload{app.active};
-            } else {
-                toolkit::end_text_edit();
-                tab->reload();
-            }
-        }
-        break;
-    case MenuAction::CloseTab:
-        if (app.tabs.size() == 1) {
-            carry_out(app, MenuAction::Quit);
-        } else if (app.active_tab() && app.active_tab()->is_modified()) {
-            app.pending = confirm::CloseTab{app.active};
-        } else {
-            remove_tab(app, app.active);
-        }
-        break;
-    case MenuAction::Quit:
-        if (app.is_modified())
-            app.pending = confirm::Quit{};
-        else
-            app.quit = true;
-        break;
+    case MenuAction::NewTab: app.new_tab(); break;
+    case MenuAction::Open: app.open_from_dialog(); break;
+    case MenuAction::Save: app.save(); break;
+    case MenuAction::SaveAs: app.save_as(); break;
+    case MenuAction::Reload: app.reload(); break;
+    case MenuAction::CloseTab: app.close_active(); break;
+    case MenuAction::Quit: app.quit(); break;
     }
 }
 
@@ -134,8 +80,9 @@ struct StripShows {
 
 // One row of tabs that scrolls sideways when they do not fit, with a list of
 // all tabs beside it then, so that every tab stays in reach.
-void tab_strip(EditorApp& app) {
+std::optional<std::size_t> tab_strip(const EditorApp& app) {
     std::optional<std::size_t> clicked;
+    const std::size_t active = app.active_index();
     const ImGuiStyle& style = ImGui::GetStyle();
     // Room around each title, so a selected tab's highlight does not touch its text.
     const ImVec2 padding = style.FramePadding;
@@ -144,7 +91,8 @@ void tab_strip(EditorApp& app) {
     std::vector<std::string> labels;
     std::vector<float> widths;
     float row_width = 0.0f;
-    for (const Tab& tab : app.tabs) {
+    for (std::size_t i = 0; i < app.tab_count(); ++i) {
+        const Tab& tab = app.tab(i);
         labels.push_back(tab.is_modified() ? tab.title() + " *" : tab.title());
         widths.push_back(std::ceil(ImGui::CalcTextSize(labels.back().c_str()).x + 2 * padding.x));
         row_width += widths.back() + style.ItemSpacing.x;
@@ -164,19 +112,19 @@ void tab_strip(EditorApp& app) {
                              flags);
         if (strip) {
             StripShows& shows = toolkit::memory().get_or_insert(strip_id, StripShows{});
-            const bool reveal = shows.active != app.active;
-            shows.active = app.active;
-            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+            const bool reveal = shows.active != active;
+            shows.active = active;
+            for (std::size_t i = 0; i < app.tab_count(); ++i) {
                 toolkit::IdScope id(static_cast<int>(i));
                 if (i > 0) ImGui::SameLine();
                 // The label is drawn by hand: "##" in a file name is no id marker.
-                if (ImGui::Selectable("##tab", i == app.active, ImGuiSelectableFlags_None, ImVec2(widths[i], height)))
+                if (ImGui::Selectable("##tab", i == active, ImGuiSelectableFlags_None, ImVec2(widths[i], height)))
                     clicked = i;
                 const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
                 toolkit::mark("editor.tab", i, rect);
                 ImGui::RenderTextClipped(rect.Min, rect.Max, labels[i].c_str(), nullptr, nullptr, ImVec2(0.5f, 0.5f),
                                          &rect);
-                if (reveal && i == app.active)
+                if (reveal && i == active)
                     ImGui::ScrollToRect(ImGui::GetCurrentWindow(), rect,
                                         ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_NoScrollParent);
             }
@@ -188,10 +136,10 @@ void tab_strip(EditorApp& app) {
         toolkit::mark("editor.all_tabs");
         toolkit::hover_text("All tabs");
         if (ImGui::BeginPopup("all tabs")) {
-            for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+            for (std::size_t i = 0; i < app.tab_count(); ++i) {
                 toolkit::IdScope id(static_cast<int>(i));
                 const float width = ImGui::CalcTextSize(labels[i].c_str()).x;
-                if (ImGui::Selectable("##listed", i == app.active, ImGuiSelectableFlags_None,
+                if (ImGui::Selectable("##listed", i == active, ImGuiSelectableFlags_None,
                                       ImVec2(width, 0.0f)))
                     clicked = i;
                 const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -201,44 +149,8 @@ void tab_strip(EditorApp& app) {
             ImGui::EndPopup();
         }
     }
-    if (clicked) app.active = *clicked;
     ImGui::Separator();
-}
-
-// Another tab on the same file may have saved exactly this tab's edits;
-// then there is nothing to choose between.
-bool disk_holds_tab_text(const Tab& tab) {
-    const auto& document = tab.doc.document();
-    if (!document.path()) return false;
-    const auto bytes = stowhold::read_whole_file(*document.path());
-    return bytes && *bytes == document.value_text();
-}
-
-// Catches every tab up with the other tabs on its file and with the disk.
-void follow_outside_changes(EditorApp& app) {
-    bool any_path = false;
-    for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-        Tab& tab = app.tabs[i];
-        bool replaced = false;
-        if (tab.doc.handle() && tab.doc.handle()->version() != tab.doc.seen_version()) {
-            replaced = tab.doc.sync() == stowhold::SyncOutcome::Taken;
-            tab.changed_elsewhere = !replaced;
-        }
-        const auto change = tab.doc.edit([](auto& d) { return d.poll(); });
-        if (change == stowhold::DiskChange::Conflict) {
-            if (disk_holds_tab_text(tab)) {
-                tab.reload();
-                replaced = true;
-            } else {
-                tab.conflict = tab.weigh_conflict();
-            }
-        }
-        replaced = replaced || change == stowhold::DiskChange::Reloaded;
-        // A field being typed into must not write its old text over the new one.
-        if (replaced && i == app.active) toolkit::end_text_edit();
-        any_path = any_path || tab.path().has_value();
-    }
-    if (any_path) toolkit::request_repaint_after(1.0);
+    return clicked;
 }
 
 // A frame in the warning colour around `content`: a faint fill, a thin line.
@@ -281,34 +193,16 @@ bool button_with_hover(const char* label, const char* hover) {
     return clicked;
 }
 
-void resolve_disk_conflict(Tab& tab, ConflictChoice choice) {
-    switch (choice) {
-    case ConflictChoice::ReloadFromDisk:
-        toolkit::end_text_edit();
-        tab.reload();
-        break;
-    case ConflictChoice::Overwrite: {
-        tab.conflict.reset();
-        auto result = tab.doc.edit([](auto& d) { return d.save(); });
-        if (!result && result.error().kind() != stowhold::SaveError::Kind::NoPath)
-            report_save_failure(result.error().text());
-        break;
-    }
-    case ConflictChoice::Merge:
-        if (tab.conflict == true) {
-            toolkit::end_text_edit();
-            if (tab.doc.edit([](auto& d) { return d.merge_disk(); })) tab.conflict.reset();
-        }
-        break;
-    }
-}
-
 } // namespace
 
 SaveDialog toolkit_save_dialog() {
     return [](const std::filesystem::path& folder, std::string_view suggested) {
         return toolkit::context().dialogs().save_file(folder, suggested);
     };
+}
+
+OpenDialog toolkit_open_dialog() {
+    return [](const std::filesystem::path& folder) { return toolkit::context().dialogs().open_file(folder); };
 }
 
 std::optional<MenuAction> menu_ui(bool modified) {
@@ -369,70 +263,39 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
     return choice;
 }
 
-void changed_elsewhere_ui(Tab& tab) {
-    bool take = false;
-    bool keep = false;
+std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab) {
+    std::optional<ElsewhereChoice> choice;
     notice_frame([&] {
         const std::string text = tab.title() + " was changed in another panel. Your next edit overwrites it.";
         ImGui::TextWrapped("%s", text.c_str());
-        take = button_with_hover("Take their version", "Throw away your changes here and take the other panel's");
+        if (button_with_hover("Take their version", "Throw away your changes here and take the other panel's"))
+            choice = ElsewhereChoice::TakeTheirs;
         ImGui::SameLine();
-        keep = button_with_hover("Keep mine", "Throw away the other panel's version and keep yours");
+        if (button_with_hover("Keep mine", "Throw away the other panel's version and keep yours"))
+            choice = ElsewhereChoice::KeepMine;
     });
-    if (take) {
-        toolkit::end_text_edit();
-        if (tab.doc.take_handle_version()) tab.changed_elsewhere = false;
-    } else if (keep) {
-        tab.changed_elsewhere = false;
-        tab.doc.publish_over();
-    }
+    return choice;
 }
 
-void confirm_close_ui(EditorApp& app) {
-    if (!app.pending) return;
-    const Confirm pending = *app.pending;
-
-    std::vector<std::size_t> concerned;
-    const char* question = "";
-    if (std::holds_alternative<confirm::Quit>(pending)) {
-        for (std::size_t i = 0; i < app.tabs.size(); ++i)
-            if (app.tabs[i].is_modified()) concerned.push_back(i);
-        question = "Quit anyway?";
-    } else if (const auto* close = std::get_if<confirm::CloseTab>(&pending)) {
-        if (close->index < app.tabs.size()) concerned.push_back(close->index);
-        question = "Close it anyway?";
-    } else if (const auto* reload = std::get_if<confirm::Reload>(&pending)) {
-        if (reload->index < app.tabs.size()) concerned.push_back(reload->index);
-        question = "Discard them and reload from disk?";
-    }
+std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app) {
+    if (!app.pending()) return std::nullopt;
+    const Confirm& pending = *app.pending();
+    const char* question = std::holds_alternative<confirm::Quit>(pending)       ? "Quit anyway?"
+                           : std::holds_alternative<confirm::CloseTab>(pending) ? "Close it anyway?"
+                                                                                : "Discard them and reload from disk?";
     std::string names;
-    for (std::size_t i : concerned) names += (names.empty() ? "" : ", ") + app.tabs[i].title();
+    for (std::size_t i : app.pending_tabs()) names += (names.empty() ? "" : ", ") + app.tab(i).title();
     const std::string message = "Unsaved changes in " + names + ".\n" + question;
 
     const auto answer = framewick::confirm::confirm_unsaved(toolkit::context(), message);
-    if (!answer) return;
-    app.pending.reset();
+    if (!answer) return std::nullopt;
     using Answer = framewick::confirm::UnsavedAnswer;
-    if (*answer == Answer::Cancel) return;
-    if (*answer == Answer::Save) {
-        for (std::size_t i : concerned) app.save_tab(i);
-        for (std::size_t i : concerned) {
-            if (i < app.tabs.size() && app.tabs[i].is_modified()) {
-                app.pending = pending;
-                return;
-            }
-        }
+    switch (*answer) {
+    case Answer::Save: return ConfirmAnswer::Save;
+    case Answer::Discard: return ConfirmAnswer::Discard;
+    case Answer::Cancel: return ConfirmAnswer::Cancel;
     }
-    if (std::holds_alternative<confirm::Quit>(pending)) {
-        app.quit = true;
-    } else if (const auto* close = std::get_if<confirm::CloseTab>(&pending)) {
-        if (close->index < app.tabs.size()) remove_tab(app, close->index);
-    } else if (const auto* reload = std::get_if<confirm::Reload>(&pending)) {
-        if (reload->index < app.tabs.size()) {
-            toolkit::end_text_edit();
-            app.tabs[reload->index].reload();
-        }
-    }
+    return std::nullopt;
 }
 
 void editor_ui(EditorApp& app) {
@@ -442,52 +305,57 @@ void editor_ui(EditorApp& app) {
     toolkit::Child area(ImGui::GetID("editor"), ImVec2(0, 0), ImGuiWindowFlags_MenuBar);
     if (!area) return;
 
+    // Fields belong to positions in the view, not to documents: whenever the
+    // document shown is replaced underneath (another tab, undo, reload...),
+    // a field being typed into lets go instead of writing its old text back.
+    std::uint64_t replacements = app.replacements();
+    const auto let_fields_go = [&] {
+        if (app.replacements() == replacements) return;
+        replacements = app.replacements();
+        toolkit::end_text_edit();
+    };
+
     const Shortcuts keys = framewick::is_active() ? read_shortcuts() : Shortcuts{};
-    const bool modified = app.active_tab() && app.active_tab()->is_modified();
-
-    const std::optional<MenuAction> menu = menu_ui(modified);
+    const std::optional<MenuAction> menu = menu_ui(app.active_tab() && app.active_tab()->is_modified());
     ImGui::Separator();
-    if (const auto action = menu ? menu : keys.action) {
-        const std::size_t tabs_before = app.tabs.size();
-        const std::size_t active_before = app.active;
-        carry_out(app, *action);
-        // Fields belong to positions in the view, not to documents: a field
-        // being typed into must not carry its text over into another tab.
-        if (app.tabs.size() != tabs_before || app.active != active_before) toolkit::end_text_edit();
-    }
-    clamp_active(app);
+    if (const auto action = menu ? menu : keys.action) carry_out(app, *action);
+    let_fields_go();
 
-    if (app.tabs.size() >= 2) tab_strip(app);
-
-    follow_outside_changes(app);
-
-    Tab* tab = app.active_tab();
-    if (!tab) {
-        confirm_close_ui(app);
-        return;
-    }
-    if (keys.undo || keys.redo) toolkit::end_text_edit();
-    if (keys.undo) tab->doc.edit([](auto& d) { d.undo(); });
-    if (keys.redo) tab->doc.edit([](auto& d) { d.redo(); });
-
-    if (tab->conflict) {
-        if (auto choice = disk_conflict_ui(*tab, *tab->conflict)) resolve_disk_conflict(*tab, *choice);
-        ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    }
-    if (tab->changed_elsewhere) {
-        changed_elsewhere_ui(*tab);
-        ImGui::Separator();
+    if (app.tab_count() >= 2) {
+        if (const auto clicked = tab_strip(app)) app.select(*clicked);
     }
 
-    const std::optional<std::filesystem::path> base =
-        tab->path() ? stowhold::parent_of(*tab->path()) : std::nullopt;
-    const std::vector<Command> commands =
-        document_ui(tab->doc.document().value(), tab->schema, base);
-    for (const Command& command : commands) tab->apply(command);
+    app.follow_outside_changes();
+    // Outside changes are polled without input, once a second.
+    if (app.any_file()) toolkit::request_repaint_after(1.0);
+    if (keys.undo) app.undo();
+    if (keys.redo) app.redo();
+    let_fields_go();
 
-    if (!toolkit::widget_in_use()) tab->doc.edit([](auto& d) { d.commit(); });
+    if (const Tab* tab = app.active_tab()) {
+        if (const auto mergeable = tab->conflict()) {
+            const auto choice = disk_conflict_ui(*tab, *mergeable);
+            ImGui::Dummy(ImVec2(0.0f, 4.0f));
+            if (choice) app.resolve_conflict(*choice);
+        }
+        if (tab->changed_elsewhere()) {
+            const auto choice = changed_elsewhere_ui(*tab);
+            ImGui::Separator();
+            if (choice == ElsewhereChoice::TakeTheirs) app.take_their_version();
+            if (choice == ElsewhereChoice::KeepMine) app.keep_mine();
+        }
+        let_fields_go();
+    }
+    if (const Tab* tab = app.active_tab()) {
+        const std::optional<std::filesystem::path> base =
+            tab->path() ? stowhold::parent_of(*tab->path()) : std::nullopt;
+        app.apply(document_ui(tab->document(), tab->schema(), base));
+        // One drag, slide or pick is one undo step, as is one focus of a field.
+        if (!toolkit::widget_in_use()) app.commit();
+    }
 
-    confirm_close_ui(app);
+    if (const auto answer = confirm_close_ui(app)) app.answer(*answer);
+    let_fields_go();
 }
 
 } // namespace quillary

@@ -52,7 +52,7 @@ struct Editor {
     Harness h;
 
     explicit Editor(const std::vector<fs::path>& paths, bool beside = false)
-        : app(paths, toolkit_save_dialog()), beside_other(beside), h([this] { draw(); }) {
+        : app(paths, toolkit_save_dialog(), toolkit_open_dialog()), beside_other(beside), h([this] { draw(); }) {
         h.frame();
         if (!beside_other) rest();
     }
@@ -83,12 +83,17 @@ struct Editor {
     // Over the document view, below its rows.
     void rest() { h.move_to({area->Rect().GetCenter().x, area->Rect().Max.y - 20}); }
 
-    Tab& tab(std::size_t i) { return app.tabs.at(i); }
-    std::string text_of(std::size_t i) { return tab(i).doc.document().value().to_string(); }
+    const Tab& tab(std::size_t i) { return app.tab(i); }
+    std::string text_of(std::size_t i) { return tab(i).document().to_string(); }
 
-    // An edit as the view would make it, recorded by the next frame.
+    // An edit of tab `i` as its view would make it, recorded by the next
+    // frame; the active tab stays as it was.
     void edit(std::size_t i, const Command& command) {
-        tab(i).apply(command);
+        const std::size_t shown = app.active_index();
+        app.select(i);
+        app.apply({command});
+        app.commit();
+        app.select(shown);
         h.frame();
     }
 
@@ -151,24 +156,24 @@ TEST(EditorFrame, ShortcutsOnlyWhileTheEditorIsTheActiveArea) {
     // Before any click, only while the pointer is over the editor.
     e.h.key(Key::T, command_key);
     e.h.key(Key::Z, command_key);
-    EXPECT_EQ(e.app.tabs.size(), 1u);
+    EXPECT_EQ(e.app.tab_count(), 1u);
     EXPECT_EQ(e.text_of(0), "k w\n");
     e.h.move_to(inside);
     e.h.key(Key::T, command_key);
-    EXPECT_EQ(e.app.tabs.size(), 2u);
+    EXPECT_EQ(e.app.tab_count(), 2u);
 
     // A click into another area takes the keyboard there.
     e.h.click(e.h.center("other"));
     e.h.move_to(inside);
     e.h.key(Key::T, command_key);
-    EXPECT_EQ(e.app.tabs.size(), 2u);
+    EXPECT_EQ(e.app.tab_count(), 2u);
     EXPECT_TRUE(e.other_active);
 
     // A click into the editor brings it back, wherever the pointer goes.
     e.h.click(inside);
     e.h.move_to(e.h.center("other"));
     e.h.key(Key::T, command_key);
-    EXPECT_EQ(e.app.tabs.size(), 3u);
+    EXPECT_EQ(e.app.tab_count(), 3u);
 }
 
 TEST(EditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
@@ -256,24 +261,24 @@ TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     EXPECT_EQ(count(e.shown, "a.txt"), 0u) << e.shown;
 
     e.h.key(Key::T, command_key);
-    ASSERT_EQ(e.app.tabs.size(), 2u);
-    EXPECT_EQ(e.app.active, 1u);
+    ASSERT_EQ(e.app.tab_count(), 2u);
+    EXPECT_EQ(e.app.active_index(), 1u);
     e.edit(0, command::SetValue{{}, 0, "w"});
     EXPECT_NE(e.shown.find("a.txt * untitled"), std::string::npos) << e.shown;
     EXPECT_GT(e.view->Pos.y, alone);
 
     // The strip's buttons switch tabs.
     e.h.click(e.h.center("editor.tab0"));
-    EXPECT_EQ(e.app.active, 0u);
+    EXPECT_EQ(e.app.active_index(), 0u);
     e.rest();
 
     // Closing the modified tab asks first; discarding leaves one tab and no strip.
     e.h.key(Key::W, command_key);
-    EXPECT_EQ(e.app.pending, Confirm{confirm::CloseTab{0}});
+    EXPECT_EQ(e.app.pending(), Confirm{confirm::CloseTab{e.tab(0).id()}});
     EXPECT_NE(e.shown.find("Unsaved changes in a.txt.\nClose it anyway?\n"), std::string::npos) << e.shown;
     e.h.key(Key::D);
     e.h.frame();
-    ASSERT_EQ(e.app.tabs.size(), 1u);
+    ASSERT_EQ(e.app.tab_count(), 1u);
     EXPECT_EQ(e.tab(0).title(), "untitled");
     EXPECT_EQ(count(e.shown, "untitled"), 0u) << e.shown;
     EXPECT_EQ(e.view->Pos.y, alone);
@@ -288,7 +293,7 @@ TEST(EditorFrame, EveryTabStaysReachable) {
     for (int i = 0; i < 30; ++i)
         paths.push_back(dir / ("a rather long name for a file, number " + std::to_string(i) + ".cfg"));
     Editor e(paths);
-    ASSERT_EQ(e.app.tabs.size(), 30u);
+    ASSERT_EQ(e.app.tab_count(), 30u);
     ASSERT_TRUE(e.h.has_mark("editor.all_tabs"));
     for (const std::size_t i : {29u, 0u, 17u}) {
         e.h.click(e.h.center("editor.all_tabs"));
@@ -296,7 +301,7 @@ TEST(EditorFrame, EveryTabStaysReachable) {
         ASSERT_TRUE(e.h.has_mark("editor.listed_tab" + std::to_string(i)));
         e.h.click(e.h.center("editor.listed_tab" + std::to_string(i)));
         e.h.frames(2);
-        EXPECT_EQ(e.app.active, i);
+        EXPECT_EQ(e.app.active_index(), i);
         // In view now, and a click on the strip's own tab keeps it.
         const ImRect tab = e.h.rect("editor.tab" + std::to_string(i));
         // A selectable's rectangle reaches half the item spacing past its sides.
@@ -305,7 +310,7 @@ TEST(EditorFrame, EveryTabStaysReachable) {
         EXPECT_GE(tab.Min.x, strip.Min.x - slack) << i;
         EXPECT_LE(tab.Max.x, strip.Max.x + slack) << i;
         e.h.click(tab.GetCenter());
-        EXPECT_EQ(e.app.active, i);
+        EXPECT_EQ(e.app.active_index(), i);
     }
 }
 
@@ -316,21 +321,21 @@ TEST(EditorFrame, CloseTabWithOneTabActsAsQuit) {
         Editor e({dir / "a.txt"});
         if (modified) e.edit(0, command::SetValue{{}, 0, "w"});
         e.h.key(Key::W, command_key);
-        EXPECT_EQ(e.app.tabs.size(), 1u);
+        EXPECT_EQ(e.app.tab_count(), 1u);
         if (!modified) {
-            EXPECT_TRUE(e.app.quit);
-            EXPECT_FALSE(e.app.pending.has_value());
+            EXPECT_TRUE(e.app.take_quit());
+            EXPECT_FALSE(e.app.pending().has_value());
             continue;
         }
-        EXPECT_FALSE(e.app.quit);
-        EXPECT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+        EXPECT_FALSE(e.app.take_quit());
+        EXPECT_EQ(e.app.pending(), Confirm{confirm::Quit{}});
         EXPECT_TRUE(e.dialog_shown());
         EXPECT_EQ(count(e.shown, "Unsaved changes in a.txt.\nQuit anyway?\n"), 1u) << e.shown;
 
         e.h.key(Key::Escape);
         e.h.frame();
-        EXPECT_FALSE(e.app.pending.has_value());
-        EXPECT_FALSE(e.app.quit);
+        EXPECT_FALSE(e.app.pending().has_value());
+        EXPECT_FALSE(e.app.take_quit());
         EXPECT_FALSE(e.dialog_shown());
         EXPECT_TRUE(e.tab(0).is_modified());
     }
@@ -345,7 +350,7 @@ TEST(EditorFrame, SavingFromTheConfirmationAsksForAPathForAnUntitledTab) {
     e.edit(1, command::AddEntry{{}});
 
     e.h.key(Key::Q, command_key);
-    ASSERT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+    ASSERT_EQ(e.app.pending(), Confirm{confirm::Quit{}});
     EXPECT_NE(e.shown.find("Unsaved changes in a.txt, untitled.\nQuit anyway?\n"), std::string::npos) << e.shown;
 
     // Save: a.txt is written, the untitled tab asks where; cancelled, the
@@ -357,18 +362,18 @@ TEST(EditorFrame, SavingFromTheConfirmationAsksForAPathForAnUntitledTab) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, toolkit::ScriptedDialogs::Kind::Save);
     EXPECT_EQ(calls[0].suggested_name, "");
-    EXPECT_EQ(e.app.active, 1u);
-    EXPECT_EQ(e.app.pending, Confirm{confirm::Quit{}});
+    EXPECT_EQ(e.app.active_index(), 1u);
+    EXPECT_EQ(e.app.pending(), Confirm{confirm::Quit{}});
     EXPECT_TRUE(e.dialog_shown());
-    EXPECT_FALSE(e.app.quit);
+    EXPECT_FALSE(e.app.take_quit());
     EXPECT_NE(e.shown.find("Unsaved changes in untitled.\nQuit anyway?\n"), std::string::npos) << e.shown;
 
     // Answered the second time: saved, and the program quits.
     e.h.dialogs().answer_save(dir / "b.txt");
     e.h.key(Key::S);
     EXPECT_EQ(read_file(dir / "b.txt"), "key\n");
-    EXPECT_TRUE(e.app.quit);
-    EXPECT_FALSE(e.app.pending.has_value());
+    EXPECT_TRUE(e.app.take_quit());
+    EXPECT_FALSE(e.app.pending().has_value());
 }
 
 // A tab with an unsaved edit of "a", and another program's change of the
@@ -384,7 +389,7 @@ struct Conflict {
         e.emplace(std::vector<fs::path>{dir / "f.txt"});
         e->edit(0, command::SetValue{{}, 0, "10"});
         write_file(dir / "f.txt", disk(mergeable));
-        EXPECT_TRUE(e->wait_for([&] { return e->tab(0).conflict.has_value(); }));
+        EXPECT_TRUE(e->wait_for([&] { return e->tab(0).conflict().has_value(); }));
         e->h.frame();
     }
     static std::string disk(bool mergeable) {
@@ -414,7 +419,7 @@ TEST(EditorFrame, DiskConflictKeys) {
     for (const Case& c : cases) {
         Conflict conflict(c.mergeable);
         Editor& e = *conflict.e;
-        ASSERT_EQ(e.tab(0).conflict, std::optional<bool>(c.mergeable)) << c.name;
+        ASSERT_EQ(e.tab(0).conflict(), std::optional<bool>(c.mergeable)) << c.name;
         EXPECT_NE(e.shown.find("f.txt was changed by another program, and you have unsaved changes here. "
                                "Saving is blocked until you choose."),
                   std::string::npos)
@@ -426,7 +431,7 @@ TEST(EditorFrame, DiskConflictKeys) {
         }
         e.h.key(c.key);
         e.h.frame();
-        EXPECT_EQ(e.tab(0).conflict.has_value(), !c.resolved) << c.name;
+        EXPECT_EQ(e.tab(0).conflict().has_value(), !c.resolved) << c.name;
         EXPECT_EQ(e.text_of(0), c.document) << c.name;
         EXPECT_EQ(read_file(conflict.dir / "f.txt"), c.file) << c.name;
     }
@@ -441,13 +446,13 @@ TEST(EditorFrame, ChangedElsewhereNotice) {
         e.edit(1, command::SetValue{{}, 1, "theirs"});
         const std::string theirs = "a mine\nb theirs\n";
         ASSERT_EQ(e.text_of(1), theirs);
-        ASSERT_TRUE(e.tab(0).changed_elsewhere);
+        ASSERT_TRUE(e.tab(0).changed_elsewhere());
         EXPECT_NE(e.shown.find("a.txt was changed in another panel. Your next edit overwrites it."),
                   std::string::npos)
             << e.shown;
         // Keep the other tab's own edit, so that "Keep mine" has something to overwrite.
         e.edit(0, command::SetValue{{}, 0, "again"});
-        ASSERT_TRUE(e.tab(0).changed_elsewhere);
+        ASSERT_TRUE(e.tab(0).changed_elsewhere());
 
         const float left = e.area->DC.CursorStartPos.x + 12.0f;
         const auto take_button = e.seek("Take their version", {left, e.view->Pos.y}, {0, -1}, 120);
@@ -460,14 +465,14 @@ TEST(EditorFrame, ChangedElsewhereNotice) {
         }
         e.h.click(button);
         e.rest();
-        EXPECT_FALSE(e.tab(0).changed_elsewhere);
+        EXPECT_FALSE(e.tab(0).changed_elsewhere());
         if (take) {
             EXPECT_EQ(e.text_of(0), theirs);
             EXPECT_FALSE(e.tab(0).is_modified());
         } else {
             EXPECT_EQ(e.text_of(0), "a again\nb 2\n");
-            EXPECT_EQ(*e.tab(0).doc.handle()->read_shared(), "a again\nb 2\n");
-            EXPECT_TRUE(e.tab(1).changed_elsewhere) << "the other tab has edits of its own";
+            EXPECT_EQ(*e.tab(0).shared().handle()->read_shared(), "a again\nb 2\n");
+            EXPECT_TRUE(e.tab(1).changed_elsewhere()) << "the other tab has edits of its own";
         }
         EXPECT_EQ(read_file(dir / "a.txt"), "a 1\nb 2\n");
     }
@@ -491,7 +496,7 @@ TEST(EditorFrame, CleanTabFollowsTheDiskWithoutInput) {
     write_file(dir / "a.txt", "k changed\n");
     EXPECT_TRUE(e.wait_for([&] { return e.text_of(0) == "k changed\n"; }));
     EXPECT_FALSE(e.tab(0).is_modified());
-    EXPECT_FALSE(e.tab(0).conflict.has_value());
+    EXPECT_FALSE(e.tab(0).conflict().has_value());
 }
 
 // A field being typed into must let go when another document takes the place
@@ -533,7 +538,7 @@ TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
         std::vector<fs::path> paths;
         for (const char* f : c.files) paths.push_back(dir / f);
         Editor e(paths);
-        e.app.active = paths.size() - 1;
+        e.app.select(paths.size() - 1);
         e.h.frame();
         e.h.click(e.key_field(0));
         e.h.key(Key::End);
@@ -543,7 +548,7 @@ TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
         c.act(e, dir);
         e.h.type("y");
         e.h.frame();
-        ASSERT_EQ(e.app.tabs.size(), c.texts.size()) << c.name;
+        ASSERT_EQ(e.app.tab_count(), c.texts.size()) << c.name;
         for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(e.text_of(i), c.texts[i]) << c.name << " " << i;
     }
 }
@@ -586,10 +591,9 @@ TEST(AppFrame, TitleIsSentOnlyWhenItChanges) {
     EXPECT_EQ(s.h.context().take_title(), std::nullopt);
     EXPECT_EQ(s.h.title(), "elsewhere");
 
-    s.app.editor.tabs[0].apply(command::SetValue{{}, 0, "w"});
+    s.app.editor().apply({command::SetValue{{}, 0, "w"}});
     s.h.frame();
     EXPECT_EQ(s.h.context().take_title(), "*a.txt \u2014 quillary");
-    EXPECT_EQ(s.app.last_title, "*a.txt \u2014 quillary");
 }
 
 TEST(AppFrame, CloseRequestWaitsForUnsavedEdits) {
@@ -601,25 +605,23 @@ TEST(AppFrame, CloseRequestWaitsForUnsavedEdits) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Shell s({dir / "a.txt"});
-    s.app.editor.tabs[0].apply(command::SetValue{{}, 0, "w"});
+    s.app.editor().apply({command::SetValue{{}, 0, "w"}});
     s.h.frame();
     s.h.request_close();
     EXPECT_FALSE(s.h.closed());
-    EXPECT_EQ(s.app.editor.pending, Confirm{confirm::Quit{}});
-    EXPECT_FALSE(s.app.close_allowed);
+    EXPECT_EQ(s.app.editor().pending(), Confirm{confirm::Quit{}});
 
     // Cancelled: the next request is held up again.
     s.h.key(Key::Escape);
-    EXPECT_FALSE(s.app.editor.pending.has_value());
+    EXPECT_FALSE(s.app.editor().pending().has_value());
     s.h.request_close();
     EXPECT_FALSE(s.h.closed());
-    EXPECT_EQ(s.app.editor.pending, Confirm{confirm::Quit{}});
+    EXPECT_EQ(s.app.editor().pending(), Confirm{confirm::Quit{}});
 
     // Discarded: the window closes and the file stays as it was.
     s.h.key(Key::D);
     s.h.settle();
     EXPECT_TRUE(s.h.closed());
-    EXPECT_TRUE(s.app.close_allowed);
     EXPECT_EQ(read_file(dir / "a.txt"), "k v\n");
 }
 

@@ -21,6 +21,9 @@ struct FileData {
     mutable std::shared_mutex lock;   // guards text
     std::shared_ptr<const std::string> text;
     std::atomic<std::uint64_t> version{1};
+    // The file was there but could not be read as text: the record's text is
+    // not the file's, and must not be written over it unless someone edits.
+    std::atomic<bool> unread{false};
 };
 
 class DocHandle {
@@ -41,6 +44,8 @@ public:
     std::error_code save() const;
 
     bool same_record(const DocHandle& other) const { return data_ == other.data_; }
+    bool unread() const { return data_->unread.load(); }
+    void set_unread(bool unread) const { data_->unread.store(unread); }
 
 private:
     std::shared_ptr<FileData> data_;

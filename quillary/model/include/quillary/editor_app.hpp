@@ -1,13 +1,16 @@
 #pragma once
 // The editor's state: the open tabs, the store through which tabs on one file
 // share its text, the active tab, and the confirmation waiting for an answer.
-// The per-frame drawing lives with the user interface; this is what it drives.
+// Every user action is a method here; the editor frame draws this state,
+// reads the user's choices and calls these methods after drawing, and never
+// changes the state itself.
 
 #include "quillary/tab.hpp"
 
 #include "stowhold/store.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,59 +21,114 @@
 
 namespace quillary {
 
+// Confirmations belong to tabs, never to positions: tabs open and close
+// while one waits.
 namespace confirm {
 struct Quit {
     friend bool operator==(Quit, Quit) = default;
 };
 struct CloseTab {
-    std::size_t index = 0;
+    TabId tab = 0;
     friend bool operator==(CloseTab, CloseTab) = default;
 };
 struct Reload {
-    std::size_t index = 0;
+    TabId tab = 0;
     friend bool operator==(Reload, Reload) = default;
 };
 } // namespace confirm
 
 using Confirm = std::variant<confirm::Quit, confirm::CloseTab, confirm::Reload>;
 
+// The answer to the unsaved-changes confirmation.
+enum class ConfirmAnswer { Save, Discard, Cancel };
+
 // Asks the user where to save: starting folder and suggested file name (empty
 // for none); no value when cancelled.
 using SaveDialog = std::function<std::optional<std::filesystem::path>(
     const std::filesystem::path& folder, std::string_view suggested_name)>;
+// Asks the user for a file to open, starting in a folder.
+using OpenDialog = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& folder)>;
 
 class EditorApp {
 public:
     // One tab per path, in order, even when two name the same file; one
     // untitled tab without paths.
-    explicit EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog save_dialog = {});
+    explicit EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog save_dialog = {},
+                       OpenDialog open_dialog = {});
 
-    // Shows the file, reusing a tab that has exactly this path.
-    void open(const std::filesystem::path& path);
-    // A new untitled tab, made active.
-    void new_tab();
-    // Closes a tab without asking. A file no other tab shows leaves the
-    // store, so opening it again reads the file rather than a discarded text.
-    void close_tab(std::size_t index);
-    // Saves the active tab under `path`; false when that failed.
-    bool save(const std::filesystem::path& path);
-    // Saves a tab to its own file, or asks for a path when it has none.
-    void save_tab(std::size_t index);
-    // Asks for a path for the active tab and saves there.
-    void ask_save_path();
-
+    // --- what there is to show ------------------------------------------------
+    std::size_t tab_count() const { return tabs_.size(); }
+    const Tab& tab(std::size_t index) const { return tabs_.at(index); }
+    std::size_t active_index() const { return active_; }
+    const Tab* active_tab() const { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
+    // The position of the tab with this identity, if it is still open.
+    std::optional<std::size_t> index_of(TabId id) const;
+    const std::optional<Confirm>& pending() const { return pending_; }
+    // The tabs the pending confirmation is about, in order.
+    std::vector<std::size_t> pending_tabs() const;
     // "*" when the active tab is modified, its title, " — ", the app name.
     std::string title(std::string_view app_name) const;
     bool is_modified() const;
+    bool any_file() const;
+    // Counts the times the active tab's document was replaced underneath the
+    // view (undo, reload, another tab, another active tab...): a text field
+    // being typed into must then let go, not write its old text back.
+    std::uint64_t replacements() const { return replacements_; }
+    // The user asked to quit and nothing stands in the way; taking it clears it.
+    bool take_quit();
 
-    Tab* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
+    // --- actions -------------------------------------------------------------
+    void new_tab();
+    // Shows the file, reusing a tab that has exactly this path.
+    void open(const std::filesystem::path& path);
+    // Asks for a file, then opens it.
+    void open_from_dialog();
+    void select(std::size_t index);
+    // Closes the active tab, asking first when it has unsaved edits; the last
+    // tab quits instead.
+    void close_active();
+    // Closes a tab without asking. A file no other tab shows leaves the
+    // store, so opening it again reads the file rather than a discarded text.
+    void close_tab(std::size_t index);
+    // Quits, asking first when any tab has unsaved edits.
+    void quit();
+    // Saves the active tab to its file, or asks for a path when it has none.
+    void save();
+    // Asks for a path for the active tab and saves there.
+    void save_as();
+    // Saves the active tab under `path`; false when that failed.
+    bool save_to(const std::filesystem::path& path);
+    // Reloads the active tab from its file, asking first when it has edits.
+    void reload();
+    void undo();
+    void redo();
+    // Edits of the active tab's document, in order.
+    void apply(const std::vector<Command>& commands);
+    // Records the active tab's edits as one undo step.
+    void commit();
+    void answer(ConfirmAnswer answer);
+    void resolve_conflict(ConflictChoice choice);
+    void take_their_version();
+    void keep_mine();
+    // Catches every tab up with the other tabs on its file and with the disk.
+    void follow_outside_changes();
 
-    std::optional<Confirm> pending;
-    std::vector<Tab> tabs;
-    stowhold::DocumentStore store;
-    std::size_t active = 0;
-    bool quit = false;
-    SaveDialog save_dialog;
+private:
+    Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
+    void push(Tab tab);
+    void set_active(std::size_t index);
+    void save_tab(std::size_t index);
+    void ask_save_path();
+    void reload_tab(std::size_t index);
+
+    std::vector<Tab> tabs_;
+    stowhold::DocumentStore store_;
+    std::size_t active_ = 0;
+    std::optional<Confirm> pending_;
+    bool quit_ = false;
+    std::uint64_t replacements_ = 0;
+    SaveDialog save_dialog_;
+    OpenDialog open_dialog_;
 };
 
 } // namespace quillary

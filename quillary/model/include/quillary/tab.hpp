@@ -1,6 +1,8 @@
 #pragma once
 // One open document: the shared lifecycle document of its file, the schema
-// that decides how its values are edited, and what is known of outside changes.
+// that decides how its values are edited, and what is known of outside
+// changes. Its state changes only through its own methods; the editor's state
+// (EditorApp) calls them.
 
 #include "quillary/command.hpp"
 #include "quillary/document.hpp"
@@ -9,6 +11,7 @@
 #include "stowhold/shared.hpp"
 #include "stowhold/store.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +20,18 @@ namespace quillary {
 
 using SharedDocument = stowhold::SharedDocument<Document>;
 
+// A tab's identity, for as long as the program runs: positions change as
+// tabs open and close, this does not.
+using TabId = std::uint64_t;
+
+// The answer to the disk-conflict notice.
+enum class ConflictChoice { ReloadFromDisk, Overwrite, Merge };
+
+// What following the other tabs and the disk did to a tab in one frame.
+struct Followed {
+    bool replaced = false; // the document shown was replaced underneath the view
+};
+
 class Tab {
 public:
     // An untitled tab with an empty document.
@@ -24,38 +39,70 @@ public:
 
     // Shows the file, sharing its record with other tabs on it. A file that
     // cannot be read, or is not UTF-8, opens as an empty document under its
-    // name; nothing is reported.
+    // name, nothing reported; its record then stays marked unread.
     static Tab open_with(const std::filesystem::path& path, stowhold::DocumentStore& store);
 
+    TabId id() const { return id_; }
     // The file's name, or "untitled".
     std::string title() const;
-    bool is_modified() const { return doc.document().is_modified(); }
-    const std::optional<std::filesystem::path>& path() const { return doc.document().path(); }
+    bool is_modified() const { return doc_.document().is_modified(); }
+    const std::optional<std::filesystem::path>& path() const { return doc_.document().path(); }
+    const Document& document() const { return doc_.document().value(); }
+    // The text a save would write.
+    const std::string& text() const { return doc_.document().value_text(); }
+    const Schema& schema() const { return schema_; }
+    const SharedDocument& shared() const { return doc_; }
+    std::filesystem::path dialog_directory() const { return doc_.document().dialog_directory(); }
+    // Present while a disk conflict waits for an answer; true when the version
+    // on disk would merge.
+    std::optional<bool> conflict() const { return conflict_; }
+    // Another tab on the file published a text this tab, with edits of its
+    // own, has not taken.
+    bool changed_elsewhere() const { return changed_elsewhere_; }
+    // The empty document of a file that could not be read, not edited since:
+    // saving it would put nothing over the file.
+    bool guards_unread_file() const;
 
+    // --- actions -----------------------------------------------------------
+    // Applies one edit through the shared document, so other tabs see it.
+    void apply(const Command& command);
+    // Records the edits so far as one undo step (when they changed the text).
+    void commit();
+    bool undo();
+    bool redo();
+    // Saves to the tab's own file; false (reported on standard error) when it
+    // failed, and nothing at all while a conflict waits or for the empty
+    // document of an unread file. Needs a path: check path() first.
+    bool save();
+    // Saves under `path` and ties the tab to that file; false when it failed.
+    bool save_to(const std::filesystem::path& path, stowhold::DocumentStore& store);
     // Replaces the document with the file's text; reports a failure on
     // standard error and keeps the document.
     void reload();
-    // Saves under `path` and ties the tab to that file; false when it failed.
-    bool save_to(const std::filesystem::path& path, stowhold::DocumentStore& store);
-    // Applies one edit through the shared document, so other tabs see it.
-    void apply(const Command& command);
-    // Whether the version on disk would merge into the document; leaves the
-    // document as it was.
-    bool weigh_conflict();
+    // Catches up with other tabs on the file and with the disk.
+    Followed follow();
+    // Answers the disk-conflict notice. Returns whether the document shown
+    // was replaced.
+    bool resolve_conflict(ConflictChoice choice);
+    // Answers the changed-elsewhere notice.
+    void take_their_version();
+    void keep_mine();
 
     // Applies one command to a document; a path or index that no longer
     // exists makes it do nothing.
     static void run(Document& document, const Command& command);
 
-    SharedDocument doc;
-    Schema schema;
-    bool changed_elsewhere = false;
-    std::optional<bool> conflict; // present while a disk conflict waits; true when mergeable
+private:
+    // Whether the version on disk would merge into the document; leaves the
+    // document as it was.
+    bool weigh_conflict();
+    bool disk_holds_text() const;
 
-    // Set when the tab's file exists but could not be read as text: the empty
-    // document shown is not the file, so it must not be written over it
-    // unless the user edits it.
-    bool guards_unread_file = false;
+    TabId id_;
+    SharedDocument doc_;
+    Schema schema_;
+    bool changed_elsewhere_ = false;
+    std::optional<bool> conflict_;
 };
 
 } // namespace quillary

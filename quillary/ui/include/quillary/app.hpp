@@ -18,12 +18,15 @@ inline constexpr const char* app_name = "quillary";
 
 class App : public toolkit::App {
 public:
-    explicit App(EditorApp editor) : editor(std::move(editor)) {}
+    explicit App(EditorApp editor) : editor_(std::move(editor)) {}
     void ui(toolkit::Frame& frame) override;
+    const EditorApp& editor() const { return editor_; }
+    EditorApp& editor() { return editor_; }
 
-    EditorApp editor;
-    std::string last_title; // the title last sent; empty, so the first frame sends one
-    bool close_allowed = false;
+private:
+    EditorApp editor_;
+    std::string last_title_; // the title last sent; empty, so the first frame sends one
+    bool close_allowed_ = false;
 };
 
 // Dresses the context in the accent theme.

@@ -14,20 +14,23 @@ namespace quillary {
 // indicator; at most one per frame.
 enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit };
 
-// The answer to the disk-conflict notice.
-enum class ConflictChoice { ReloadFromDisk, Overwrite, Merge };
+// The answer to the changed-elsewhere notice.
+enum class ElsewhereChoice { TakeTheirs, KeepMine };
 
+// Draws the editor, then carries out what the user asked for through the
+// editor's state.
 void editor_ui(EditorApp& app);
 
 // The menu bar: the "Document" menu and the save indicator for `modified`.
 std::optional<MenuAction> menu_ui(bool modified);
 std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable);
-// The notice that another tab published a newer text; acts on the tab.
-void changed_elsewhere_ui(Tab& tab);
-// The unsaved-changes confirmation while `app.pending` is set.
-void confirm_close_ui(EditorApp& app);
+// The notice that another tab published a newer text.
+std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab);
+// The unsaved-changes confirmation while one is pending.
+std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app);
 
-// The save dialog of the toolkit's context, for EditorApp.
+// The dialogs of the toolkit's context, for EditorApp.
 SaveDialog toolkit_save_dialog();
+OpenDialog toolkit_open_dialog();
 
 } // namespace quillary
