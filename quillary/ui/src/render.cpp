@@ -1,8 +1,10 @@
 #include "quillary/render.hpp"
 
+#include "quillary/read_back.hpp"
 #include "quillary/value.hpp"
 
 #include "arbolet/hierarchy.hpp"
+#include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
 #include "toolkit/scopes.hpp"
 
@@ -25,6 +27,18 @@ const std::vector<arbolet::Color32>& depth_colors() {
         Color32::rgb(210, 168, 255), Color32::rgb(118, 227, 234),
     };
     return colors;
+}
+
+// A mark beside something that will not read back as it stands, with what
+// the file will hold instead under the pointer.
+void read_back_mark(const std::string& reads_back_as) {
+    {
+        toolkit::StyleColors warning(ImGuiCol_Text, toolkit::style().warning_text);
+        ImGui::TextUnformatted("!");
+    }
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("The text format has no escapes: saved and opened again, this reads back as\n%s",
+                          reads_back_as.c_str());
 }
 
 } // namespace
@@ -63,6 +77,10 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         std::string value = entry.value;
         if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
             commands.push_back(command::SetValue{path, i, std::move(value)});
+        if (const auto note = entry_reads_back_as(entry)) {
+            ImGui::SameLine();
+            read_back_mark(*note);
+        }
     }
     if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});
 }
@@ -94,9 +112,14 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     tree.renamable = true;
     tree.multi_select = false;
     tree.editing = arbolet::Editing::Full;
-    const auto changes = tree.show(document.sections, [&](const Section& section, const arbolet::NodePath& path) {
-        entries_ui(section.entries, path, context, commands);
-    });
+    const auto nothing = [](const Section&, const arbolet::NodePath&) {};
+    const auto name_note = [](const Section& section, const arbolet::NodePath& path) {
+        if (const auto note = name_reads_back_as(section.name, path.size())) read_back_mark(*note);
+    };
+    const auto changes = tree.show_with_header(document.sections, nothing, name_note,
+                                               [&](const Section& section, const arbolet::NodePath& path) {
+                                                   entries_ui(section.entries, path, context, commands);
+                                               });
     for (const auto& change : changes) commands.push_back(command_for(change));
     return commands;
 }

@@ -167,6 +167,21 @@ TEST(DocumentView, TextsWithNulsAreShownWholeAndNeverCut) {
     }
 }
 
+// The format has no escapes: what will not read back as it stands is marked.
+TEST(DocumentView, RowsThatWillNotReadBackAreMarked) {
+    using namespace std::string_literals;
+    View v("");
+    v.doc.entries = {{"plain"s, "value"s}, {"k"s, "two\nlines"s}};
+    v.doc.sections = {Section(" padded "), Section("fine")};
+    v.h.frame();
+    EXPECT_NE(v.shown().find("{ two\nlines } !"), std::string::npos) << v.shown();
+    EXPECT_EQ(v.shown().find("{ value } !"), std::string::npos) << v.shown();
+    // Names are painted, not logged: the mark shows before the one section's
+    // remove button, not the other's.
+    EXPECT_NE(v.shown().find("! \u00d7"), std::string::npos) << v.shown();
+    EXPECT_EQ(v.shown().find("! \u00d7"), v.shown().rfind("! \u00d7")) << v.shown();
+}
+
 TEST(DocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
     // A multi-line value editor draws its text on a line of its own.
     View v("notes hello\nnotes again\nplain x\n", "notes multiline\n");
