@@ -1,10 +1,12 @@
 #include "stowhold/backup.hpp"
 
+#include "pending_backup.hpp"
 #include "platform.hpp"
 #include "stowhold/path.hpp"
 #include "stowhold/utf8.hpp"
 
 #include <string>
+#include <utility>
 
 namespace stowhold {
 namespace fs = std::filesystem;
@@ -32,22 +34,24 @@ BackupDir backup_dir(const fs::path& canonical) {
     return where;
 }
 
-fs::path backup_name(const fs::path& canonical, unsigned n) {
+std::string backup_name(const fs::path& canonical, unsigned n) {
     const fs::path name = canonical.filename();
     const std::string number = std::to_string(n);
     if (name.empty() || name == "..") return number;
     return replace_invalid_utf8(name.native()) + "." + number;
 }
 
-// Makes the backup directory ready; false when it must not be used. Under the
-// shared temporary directory another user could have planted the directory
-// (or a link in its place) to read the backups or to have them written
-// somewhere else, so there only directories of our own are used.
-bool prepare(const BackupDir& where) {
-    if (where.shared) return platform::claim_private_dir(where.root) && platform::claim_private_dir(where.dir);
-    platform::create_private_dirs(where.dir);
-    const auto info = platform::file_info(where.dir);
-    return info && info->directory;
+// Opens the backup directory, making it when missing; an empty value when it
+// must not be used. Another user (in the shared temporary directory), or
+// anything that can plant a link in a data directory, could have made the
+// root or the file's directory to read the backups or to have them written
+// somewhere else: only real directories of our own are used, each reached
+// through the one before it and never through a link.
+platform::PrivateDir open_backup_dir(const BackupDir& where) {
+    if (!where.shared) platform::create_private_dirs(where.root.parent_path());
+    const platform::PrivateDir root = platform::PrivateDir::claim(where.root);
+    if (!root) return {};
+    return platform::PrivateDir::claim(where.dir.filename(), &root);
 }
 
 } // namespace
@@ -68,25 +72,66 @@ fs::path backup_path(const fs::path& file, unsigned n) {
     return backup_dir(canonical).dir / backup_name(canonical, n);
 }
 
-void ensure_backup_dir(const fs::path& file) { (void)prepare(backup_dir(normalised_absolute(file))); }
+void ensure_backup_dir(const fs::path& file) { (void)open_backup_dir(backup_dir(normalised_absolute(file))); }
 
 void rotate_backups(const fs::path& file, unsigned keep) {
     if (keep == 0) return;
     const auto info = platform::file_info(file);
     if (!info || !info->regular) return;
-    const fs::path canonical = normalised_absolute(file);
-    const BackupDir where = backup_dir(canonical);
-    if (!prepare(where)) return;
-    for (unsigned n = keep; n >= 2; --n)
-        (void)platform::rename_over(where.dir / backup_name(canonical, n - 1), where.dir / backup_name(canonical, n));
-    // Copied under another name and renamed into place, so that backup 1 is
-    // always a whole file: a copy that fails or is cut short by a crash
-    // leaves the earlier backup as it was.
-    const fs::path backup = where.dir / backup_name(canonical, 1);
-    fs::path copy = backup;
-    copy += ".new";
-    if (platform::copy_to_private_file(file, copy) || platform::rename_over(copy, backup))
-        platform::remove_file(copy);
+    detail::PendingBackup::make(file, file, keep).commit();
 }
 
+namespace detail {
+
+PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, unsigned keep) {
+    if (keep == 0) return {};
+    PendingBackup pending;
+    pending.canonical_ = normalised_absolute(file);
+    pending.dir_ = open_backup_dir(backup_dir(pending.canonical_));
+    if (!pending.dir_) return {};
+    auto copy = pending.dir_.copy_in(source);
+    if (!copy) return {};
+    pending.copy_ = std::move(copy->name);
+    pending.source_ = copy->source;
+    pending.keep_ = keep;
+    return pending;
+}
+
+PendingBackup::PendingBackup(PendingBackup&& other) noexcept
+    : dir_(std::move(other.dir_)), copy_(std::exchange(other.copy_, std::string())),
+      canonical_(std::move(other.canonical_)), keep_(other.keep_), source_(other.source_) {}
+
+PendingBackup& PendingBackup::operator=(PendingBackup&& other) noexcept {
+    if (this != &other) {
+        discard();
+        dir_ = std::move(other.dir_);
+        copy_ = std::exchange(other.copy_, std::string());
+        canonical_ = std::move(other.canonical_);
+        keep_ = other.keep_;
+        source_ = other.source_;
+    }
+    return *this;
+}
+
+PendingBackup::~PendingBackup() { discard(); }
+
+void PendingBackup::discard() {
+    if (copy_.empty()) return;
+    dir_.remove(copy_);
+    copy_.clear();
+}
+
+void PendingBackup::commit() {
+    if (copy_.empty()) return;
+    for (unsigned n = keep_; n >= 2; --n)
+        (void)dir_.rename(backup_name(canonical_, n - 1), backup_name(canonical_, n));
+    if (dir_.rename(copy_, backup_name(canonical_, 1))) {
+        discard();
+        return;
+    }
+    copy_.clear();
+    dir_.sync();
+}
+
+} // namespace detail
 } // namespace stowhold

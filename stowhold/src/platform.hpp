@@ -2,6 +2,7 @@
 // Every operating-system call of the saving layer, so that a port replaces
 // this header's implementation only. Linux flavour: platform_linux.cpp.
 
+#include "stowhold/disk_state.hpp"
 #include "stowhold/result.hpp"
 
 #include <filesystem>
@@ -29,6 +30,20 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path);
 // second for the first.
 std::optional<FileInfo> file_info(const std::filesystem::path& path, std::error_code& error);
 
+// What is at a path itself (a link is not followed).
+struct Entry {
+    enum class Kind { Absent, Regular, Directory, Link, Other };
+    Kind kind = Kind::Absent;
+    FileInfo info;
+    FileStamp stamp;
+};
+// An error when the name cannot be examined (other than its not existing).
+Result<Entry, std::error_code> probe(const std::filesystem::path& path);
+
+// Whether a stamp taken now is too close to the file's last change to tell a
+// later change of the same size (see DiskState::racy).
+bool racy(const FileStamp& stamp);
+
 // The user's local application-data directory, if the environment names one.
 std::optional<std::filesystem::path> local_data_dir();
 // The system's temporary directory.
@@ -44,31 +59,74 @@ Result<std::filesystem::path, std::error_code> resolve_links(const std::filesyst
 // writing at all, and this process may write it.
 bool may_replace(const std::filesystem::path& path, const FileInfo& info);
 
-// Creates `path` exclusively (never through a link), private to the owner,
-// writes `bytes`, gives it the ownership and permission bits of `like` (or
-// the default bits of a new file when there is none) and flushes it to the
-// device. On failure the file is removed again.
-std::error_code write_new_file(const std::filesystem::path& path, std::string_view bytes,
-                               const std::optional<FileInfo>& like);
+// A name nobody else picks: `length` letters and digits from the system's
+// random source.
+std::string random_name(std::size_t length);
 
-// Copies a regular file to a new private file (mode 0600) at `to`,
-// replacing whatever is there without following a link at `to`.
-std::error_code copy_to_private_file(const std::filesystem::path& from,
-                                     const std::filesystem::path& to);
+// Creates a new file beside `target` (in its folder) named
+// ".<target's name>.<random>.quillary-tmp", exclusively and never through a
+// link, private to the owner; writes `bytes`, gives it the ownership and
+// permission bits of `like` (or the default bits of a new file when there is
+// none), flushes it to the device and closes it. Returns its path and stamp.
+// On failure the file is removed again.
+struct Written {
+    std::filesystem::path path;
+    FileStamp stamp;
+};
+Result<Written, std::error_code> write_temporary_beside(const std::filesystem::path& target, std::string_view bytes,
+                                                        const std::optional<FileInfo>& like);
 
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
+// in one step where the file system allows.
+std::error_code rename_to_new(const std::filesystem::path& from, const std::filesystem::path& to);
 void remove_file(const std::filesystem::path& path);
 // Flushes a directory's entries, so that a rename inside it survives a crash.
 void sync_directory(const std::filesystem::path& dir);
 
 // Creates the directory and its missing ancestors, each new one private.
 void create_private_dirs(const std::filesystem::path& dir);
-// Makes sure `dir` is a private directory of this user, creating it (mode
-// 0700) when missing: false when it is a link, not a directory or owned by
-// someone else. An own directory open to others is closed to them.
-bool claim_private_dir(const std::filesystem::path& dir);
 
-// The whole contents of a regular file.
-Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
+// An open directory of this user's own, private to it, that backups are
+// written into by name (no name outside it is ever followed).
+class PrivateDir {
+public:
+    PrivateDir() = default;
+    // `name` inside `parent` (or, without a parent, the path `name` itself),
+    // created (mode 0700) when missing. Not usable when it is a link, not a
+    // directory or owned by someone else; an own directory open to others is
+    // closed to them.
+    static PrivateDir claim(const std::filesystem::path& name, const PrivateDir* parent = nullptr);
+
+    PrivateDir(PrivateDir&& other) noexcept;
+    PrivateDir& operator=(PrivateDir&& other) noexcept;
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+    ~PrivateDir();
+
+    explicit operator bool() const { return fd_ >= 0; }
+
+    // Copies the regular file `from` (following links) into a new private
+    // file (mode 0600) of a fresh name in this directory, flushed to the
+    // device. Returns that name and the stamp of the file copied, unchanged
+    // during the copy. On failure nothing is left.
+    struct Copy {
+        std::string name;
+        FileStamp source;
+    };
+    Result<Copy, std::error_code> copy_in(const std::filesystem::path& from) const;
+    std::error_code rename(const std::string& from, const std::string& to) const;
+    void remove(const std::string& name) const;
+    void sync() const;
+
+private:
+    explicit PrivateDir(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// The whole contents of a regular file (following links unless `follow` is
+// false), and the stamp of the file read.
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path, FileStamp* stamp = nullptr,
+                                               bool follow = true);
 
 } // namespace stowhold::platform

@@ -23,7 +23,12 @@ unsigned mode_of(const fs::path& p) {
     return st.st_mode & 07777;
 }
 
-fs::path with_new(fs::path p) { return p += ".new"; }
+// Whether a save left a temporary file of its own in `dir`.
+bool temporary_left(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().ends_with(stowhold::temporary_suffix)) return true;
+    return false;
+}
 
 class AtomicWrite : public ::testing::Test {
 protected:
@@ -37,7 +42,7 @@ TEST_F(AtomicWrite, CreatesAFileWithTheUsualPermissions) {
     ::umask(old);
     EXPECT_EQ(read_file(file), "hello\n");
     EXPECT_EQ(mode_of(file), 0644u);
-    EXPECT_FALSE(fs::exists(with_new(file)));
+    EXPECT_FALSE(temporary_left(dir.path()));
 }
 
 TEST_F(AtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
@@ -47,7 +52,7 @@ TEST_F(AtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
         EXPECT_FALSE(write_atomic(file, "new text"));
         EXPECT_EQ(read_file(file), "new text");
         EXPECT_EQ(mode_of(file), mode);
-        EXPECT_FALSE(fs::exists(with_new(file)));
+        EXPECT_FALSE(temporary_left(dir.path()));
     }
 }
 
@@ -57,32 +62,33 @@ TEST_F(AtomicWrite, RefusesAReadOnlyFile) {
     EXPECT_EQ(write_atomic(file, "overwritten"), std::errc::permission_denied);
     EXPECT_EQ(read_file(file), "protected");
     EXPECT_EQ(mode_of(file), 0444u);
-    EXPECT_FALSE(fs::exists(with_new(file)));
+    EXPECT_FALSE(temporary_left(dir.path()));
 }
 
-TEST_F(AtomicWrite, LeftoverTemporaryFileIsReplaced) {
-    write_file(file, "old");
-    write_file(with_new(file), "half-written leftover from a crash, longer than the text");
-    EXPECT_FALSE(write_atomic(file, "new"));
-    EXPECT_EQ(read_file(file), "new");
-    EXPECT_FALSE(fs::exists(with_new(file)));
-}
-
-TEST_F(AtomicWrite, PlantedTemporaryLinkLeavesTheOtherFileAlone) {
-    for (bool hard : {false, true}) {
-        const fs::path victim = dir / "victim.txt";
+// Files whose names a save might once have used are the user's: a plain
+// "<name>.new" and links by that name to another file all survive, and so
+// does what they lead to.
+TEST_F(AtomicWrite, FilesBesideTheTargetAreNeverTouched) {
+    const fs::path beside = dir / "notes.txt.new";
+    const fs::path victim = dir / "victim.txt";
+    for (const char* kind : {"file", "symbolic link", "hard link"}) {
         write_file(victim, "victim");
         write_file(file, "old");
-        fs::remove(with_new(file));
-        if (hard)
-            fs::create_hard_link(victim, with_new(file));
+        fs::remove(beside);
+        if (kind == std::string("file"))
+            write_file(beside, "the user's own notes");
+        else if (kind == std::string("symbolic link"))
+            fs::create_symlink(victim, beside);
         else
-            fs::create_symlink(victim, with_new(file));
-        EXPECT_FALSE(write_atomic(file, "new"));
-        EXPECT_EQ(read_file(victim), "victim") << (hard ? "hard link" : "symbolic link");
-        EXPECT_EQ(read_file(file), "new");
-        EXPECT_FALSE(fs::is_symlink(file));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(with_new(file))));
+            fs::create_hard_link(victim, beside);
+        EXPECT_FALSE(write_atomic(file, "new")) << kind;
+        EXPECT_EQ(read_file(file), "new") << kind;
+        EXPECT_FALSE(fs::is_symlink(file)) << kind;
+        EXPECT_EQ(read_file(victim), "victim") << kind;
+        ASSERT_TRUE(fs::exists(fs::symlink_status(beside))) << kind << ": the user's file was removed";
+        EXPECT_EQ(fs::is_symlink(beside), kind == std::string("symbolic link")) << kind;
+        if (kind == std::string("file")) EXPECT_EQ(read_file(beside), "the user's own notes");
+        EXPECT_FALSE(temporary_left(dir.path())) << kind;
     }
 }
 
@@ -97,8 +103,8 @@ TEST_F(AtomicWrite, SymbolicLinkStaysALink) {
     EXPECT_TRUE(fs::is_symlink(dir / "hop.txt"));
     EXPECT_EQ(read_file(dir / "real" / "target.txt"), "through the link");
     EXPECT_EQ(mode_of(dir / "real" / "target.txt"), 0640u);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(with_new(file))));
-    EXPECT_FALSE(fs::exists(dir / "real" / "target.txt.new"));
+    EXPECT_FALSE(temporary_left(dir.path()));
+    EXPECT_FALSE(temporary_left(dir / "real"));
 }
 
 TEST_F(AtomicWrite, DanglingLinkCreatesTheFileItNames) {
@@ -135,7 +141,7 @@ TEST_F(AtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(ec, std::errc::file_too_large);
     EXPECT_EQ(read_file(file), "original");
-    EXPECT_FALSE(fs::exists(with_new(file)));
+    EXPECT_FALSE(temporary_left(dir.path()));
 }
 
 // The real thing: a small file system that fills up.
@@ -148,7 +154,7 @@ TEST_F(AtomicWrite, FullDiskLeavesFileAndNoTemporary) {
     write_file(small_file, "original");
     const std::error_code ec = write_atomic(small_file, std::string(256 * 1024, 'x'));
     const std::string after = read_file(small_file);
-    const bool leftover = fs::exists(with_new(small_file));
+    const bool leftover = temporary_left(mount_point);
     ::umount2(mount_point.c_str(), MNT_DETACH);
     EXPECT_EQ(ec, std::errc::no_space_on_device);
     EXPECT_EQ(after, "original");

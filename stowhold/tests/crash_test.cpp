@@ -6,6 +6,7 @@
 #include "child.hpp"
 #include "crash_texts.hpp"
 #include "scoped_env.hpp"
+#include "stowhold/atomic_write.hpp"
 #include "stowhold/backup.hpp"
 #include "testsupport/temp_dir.hpp"
 
@@ -33,12 +34,17 @@ bool ready(const fs::path& out) {
     return false;
 }
 
+int count_temporaries(const fs::path& dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += e.path().filename().string().ends_with(stowhold::temporary_suffix);
+    return n;
+}
+
 TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
     testsupport::TempDir dir;
     stowhold_test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
     const fs::path file = dir / "notes.txt";
-    fs::path temp = file;
-    temp += ".new";
     testsupport::write_file(file, crash_text(0));
 
     const unsigned seed = std::random_device{}();
@@ -48,7 +54,7 @@ TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
     constexpr int kKills = 100;
     constexpr unsigned long kRange = 1000000; // texts one run can save, at most
     unsigned long previous = 0;
-    int changed = 0, mid_save = 0, partial_backups = 0;
+    int changed = 0, mid_save = 0, partial_backups = 0, temporaries_before = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const unsigned long first = (kill + 1) * kRange;
         const std::string where = "kill " + std::to_string(kill + 1) + " (seed " + std::to_string(seed) + ")";
@@ -69,7 +75,10 @@ TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
             << where << ": the file holds text " << *number << ", saved by no run that could";
         changed += *number != previous;
         previous = *number;
-        mid_save += fs::exists(temp);
+        // Each kill mid-save leaves its temporary file, under a fresh name.
+        const int temporaries = count_temporaries(dir.path());
+        mid_save += temporaries > temporaries_before;
+        temporaries_before = temporaries;
 
         // A backup is best effort; a kill while it is copied may leave less.
         const fs::path backup = stowhold::backup_path(file, 1);
@@ -81,7 +90,7 @@ TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
     // the copy left a partial backup.
     EXPECT_EQ(partial_backups, 0) << "kills left backups that are no whole text";
     std::printf("[kills] %d kills of a saving process (seed %u): the file always held one whole saved text; "
-                "it changed between %d of them, %d kills came while a \".new\" was being written\n",
+                "it changed between %d of them, %d kills came while a temporary file was being written\n",
                 kKills, seed, changed, mid_save);
 }
 

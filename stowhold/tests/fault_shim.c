@@ -19,6 +19,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <stdint.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -126,6 +128,7 @@ WRAP(FILE*, fopen64, (const char* p, const char* m), (p, m), NULL)
 WRAP(DIR*, opendir, (const char* p), (p), NULL)
 WRAP(ssize_t, copy_file_range, (int a, off64_t* ao, int b, off64_t* bo, size_t n, unsigned f),
      (a, ao, b, bo, n, f), -1)
+WRAP(int, inotify_add_watch, (int fd, const char* p, uint32_t mask), (fd, p, mask), -1)
 WRAP(ssize_t, sendfile, (int out, int in, off_t* at, size_t n), (out, in, at, n), -1)
 
 // The opening calls take a mode only with O_CREAT or O_TMPFILE.

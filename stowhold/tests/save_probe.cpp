@@ -12,6 +12,20 @@
 //   save_probe loop FILE FIRST
 //       Opens FILE and saves crash_text(FIRST), crash_text(FIRST + 1), ...
 //       until killed; writes "ready" once the first save is under way.
+//
+//   save_probe pause FILE NEW_TEXT
+//       Opens FILE as the editor does and saves NEW_TEXT; the save stops the
+//       process (SIGSTOP) once the new text is written and before the file is
+//       checked and replaced, so that the test can change the file from
+//       outside. When continued, reports the save and what a poll finds,
+//       stops again for the test to look at the disk, and when continued
+//       saves again (the user's "overwrite") and reports that.
+//
+//   save_probe unwatched FILE NEW_TEXT
+//       Opens FILE with the shim making the watch of its folder fail, reports
+//       whether it is watched and stops itself (SIGSTOP), so that the test
+//       can change the file. When continued, saves NEW_TEXT and reports as
+//       `pause` does.
 
 #include "crash_texts.hpp"
 #include "stowhold/atomic_write.hpp"
@@ -22,6 +36,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +113,74 @@ int fault(const std::string& kind, const std::filesystem::path& file, const std:
     return 0;
 }
 
+const char* kind_of(const stowhold::Result<void, stowhold::SaveError>& saved) {
+    if (saved) return "-";
+    switch (saved.error().kind()) {
+    case stowhold::SaveError::Kind::NoPath:
+        return "nopath";
+    case stowhold::SaveError::Kind::Io:
+        return "io";
+    case stowhold::SaveError::Kind::Changed:
+        return "changed";
+    }
+    return "?";
+}
+
+const char* change_of(const std::optional<stowhold::DiskChange>& change) {
+    if (!change) return "none";
+    return *change == stowhold::DiskChange::Conflict ? "conflict" : "reloaded";
+}
+
+// Saves NEW_TEXT, reports, polls as the editor's next frame does, reports,
+// and saves again as the user's "overwrite" does.
+int save_and_report(Doc& doc, const std::string& old_text, const std::string& new_text) {
+    doc.value_mut().body = new_text;
+    const auto saved = doc.save();
+    std::printf("first saved=%d kind=%s modified=%d disk=%s\n", saved.ok(), kind_of(saved), doc.is_modified(),
+                which(doc.disk_text(), old_text, new_text));
+    const auto change = doc.poll();
+    std::printf("poll change=%s\n", change_of(change));
+    // The test looks at the disk before the user's choice.
+    std::fflush(stdout);
+    ::raise(SIGSTOP);
+    const auto again = doc.save();
+    std::printf("overwrite saved=%d kind=%s modified=%d disk=%s\n", again.ok(), kind_of(again), doc.is_modified(),
+                which(doc.disk_text(), old_text, new_text));
+    return 0;
+}
+
+int pause(const std::filesystem::path& file, const std::string& new_text) {
+    const std::string old_text = testsupport::read_file(file);
+    Doc doc(stowhold_test::Text{old_text});
+    doc.set_path(file);
+    bool stopped = false;
+    stowhold::test_hooks::set_before_replace([&](const std::filesystem::path&) {
+        if (stopped) return;
+        stopped = true;
+        std::printf("paused\n");
+        std::fflush(stdout);
+        ::raise(SIGSTOP);
+    });
+    return save_and_report(doc, old_text, new_text);
+}
+
+int unwatched(const std::filesystem::path& file, const std::string& new_text) {
+    Shim shim;
+    if (!shim.loaded()) {
+        std::fprintf(stderr, "save_probe: the fault shim is not preloaded\n");
+        return 2;
+    }
+    const std::string old_text = testsupport::read_file(file);
+    Doc doc(stowhold_test::Text{old_text});
+    shim.arm_named("inotify_add_watch", 1, ENOSPC); // as when the user's watches are used up
+    doc.set_path(file);
+    shim.disarm();
+    std::printf("opened watching=%d unwatched=%d\n", doc.watching(), doc.unwatched());
+    std::fflush(stdout);
+    ::raise(SIGSTOP);
+    return save_and_report(doc, old_text, new_text);
+}
+
 int loop(const std::filesystem::path& file, unsigned long first) {
     Doc doc(stowhold_test::Text{testsupport::read_file(file)});
     doc.set_path(file);
@@ -120,6 +203,9 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "fault") == 0)
         return fault(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
     if (argc == 4 && std::strcmp(argv[1], "loop") == 0) return loop(argv[2], std::strtoul(argv[3], nullptr, 10));
-    std::fprintf(stderr, "usage: save_probe fault atomic|save FILE N ERRNO NEW_TEXT | loop FILE FIRST\n");
+    if (argc == 4 && std::strcmp(argv[1], "pause") == 0) return pause(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "unwatched") == 0) return unwatched(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: save_probe fault atomic|save FILE N ERRNO NEW_TEXT | loop FILE FIRST | "
+                         "pause FILE NEW_TEXT | unwatched FILE NEW_TEXT\n");
     return 2;
 }

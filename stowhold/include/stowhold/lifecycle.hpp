@@ -8,6 +8,8 @@
 
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/backup.hpp"
+#include "stowhold/disk_state.hpp"
+#include "stowhold/path.hpp"
 #include "stowhold/history.hpp"
 #include "stowhold/result.hpp"
 #include "stowhold/watch.hpp"
@@ -73,14 +75,35 @@ private:
 
 class SaveError {
 public:
-    enum class Kind { NoPath, Io };
+    enum class Kind {
+        NoPath,
+        Io,
+        // The file is no longer the one the document last read or wrote
+        // (another program changed, replaced or created it): it was left
+        // alone. The document's next poll reports the change as it would
+        // have had the watcher seen it (Conflict for a modified document).
+        Changed,
+    };
 
     static SaveError no_path() { return SaveError(Kind::NoPath, {}); }
     static SaveError io(std::error_code error) { return SaveError(Kind::Io, error); }
+    static SaveError changed(std::error_code error = make_error_code(SaveErrc::changed_on_disk)) {
+        return SaveError(Kind::Changed, error);
+    }
 
     Kind kind() const { return kind_; }
     const std::error_code& io_error() const { return error_; }
-    std::string_view text() const { return kind_ == Kind::NoPath ? "document has no path" : "could not write file"; }
+    std::string_view text() const {
+        switch (kind_) {
+        case Kind::NoPath:
+            return "document has no path";
+        case Kind::Changed:
+            return "file changed on disk";
+        case Kind::Io:
+            break;
+        }
+        return "could not write file";
+    }
 
 private:
     SaveError(Kind kind, std::error_code error) : kind_(kind), error_(error) {}
@@ -124,6 +147,14 @@ public:
     // The text last read from or written to the file.
     const std::string& disk_text() const { return *disk_text_; }
     const Watcher* watcher() const { return watcher_ ? &*watcher_ : nullptr; }
+    // Whether outside changes of the file are noticed as they happen.
+    bool watching() const { return watcher_.has_value(); }
+    // The document has a path but no watcher could be set up for it (its
+    // folder cannot be watched): outside changes are only found when a save
+    // checks the file, or by reload. Worth telling the user once.
+    bool unwatched() const { return path_ && !watcher_; }
+    // What the document last saw of the file at its path.
+    const DiskState& seen() const { return seen_; }
     unsigned backups() const { return backups_; }
 
     bool is_modified() const { return dirty_ || history_.saved() != history_.cursor(); }
@@ -178,9 +209,23 @@ public:
     }
 
     // Replaces the path and with it the watcher (none without a path, or
-    // when the path cannot be watched).
+    // when the path cannot be watched). A new path's file is taken as seen as
+    // it is now, unless this document just wrote it (write_to).
     void set_path(std::optional<std::filesystem::path> path) {
         watcher_ = path ? Watcher::create(*path) : std::nullopt;
+        if (!path) {
+            seen_ = DiskState();
+            recheck_ = false;
+        } else if (path_ && same_file_path(*path_, *path)) {
+            // The same file: what was seen of it stands.
+        } else if (written_elsewhere_ && same_file_path(written_elsewhere_->first, *path)) {
+            seen_ = std::move(written_elsewhere_->second);
+            recheck_ = false;
+        } else {
+            seen_ = DiskState::observe(*path);
+            recheck_ = false;
+        }
+        written_elsewhere_.reset();
         path_ = std::move(path);
     }
 
@@ -188,19 +233,46 @@ public:
 
     // Saves the value to `path` with a backup of the file it replaces. On
     // failure the document is unchanged. Does not change the document's path.
+    //
+    // At the document's own path the file is replaced only while it is still
+    // the one last read or written here (or holds the text last known on
+    // disk); otherwise nothing is written, the error is
+    // SaveErrc::changed_on_disk, and the next poll looks at the file. Any
+    // other path (save as) is replaced as it is when the save starts, unless
+    // it changes meanwhile.
     std::error_code write_to(const std::filesystem::path& path) {
         const Text text = shared_value_text();
-        rotate_backups(path, backups_);
-        if (auto ec = write_atomic(path, *text)) return ec;
+        const bool own = path_ && same_file_path(*path_, path);
+        ReplaceOptions options;
+        options.backups = backups_;
+        if (own) {
+            options.expected = &seen_;
+            options.known_text = disk_text_.get();
+        }
+        Replaced replaced = replace_file(path, *text, options);
+        if (replaced.error) {
+            if (own && replaced.error == SaveErrc::changed_on_disk) recheck_ = true;
+            return replaced.error;
+        }
         disk_text_ = text;
         commit();
         history_.mark_saved();
+        replaced.state.bytes = text;
+        if (own) {
+            seen_ = std::move(replaced.state);
+            recheck_ = false;
+        } else {
+            written_elsewhere_.emplace(path, std::move(replaced.state));
+        }
         return {};
     }
 
     Result<void, SaveError> save() {
         if (!path_) return failure(SaveError::no_path());
-        if (auto ec = write_to(*path_)) return failure(SaveError::io(ec));
+        if (auto ec = write_to(*path_)) {
+            if (ec == SaveErrc::changed_on_disk) return failure(SaveError::changed(ec));
+            return failure(SaveError::io(ec));
+        }
         return {};
     }
 
@@ -209,37 +281,49 @@ public:
     Result<void, OpenError<ParseError<T>>> reload() {
         using Error = OpenError<ParseError<T>>;
         if (!path_) return {};
-        auto bytes = read_whole_file(*path_);
-        if (!bytes) return failure(Error::io(bytes.error()));
-        auto loaded = T::load(*bytes);
+        auto read = read_file_and_state(*path_);
+        if (!read) return failure(Error::io(read.error()));
+        auto loaded = T::load(read->first);
         if (!loaded) return failure(Error::parse(loaded.error()));
         adopt(std::move(loaded).value());
+        see(std::move(*read));
         return {};
     }
 
-    // Called once per frame: when the watcher saw a change, compares the file
-    // with the text last known on disk. A clean document takes new contents;
-    // a modified one reports a conflict. A file that cannot be read, or (when
-    // clean) parsed, is tried again at the next poll.
+    // Called once per frame: when the watcher saw a change (or a save found
+    // the file changed), compares the file with the text last known on disk.
+    // A clean document takes new contents; a modified one reports a conflict.
+    // A file that cannot be read, or (when clean) parsed, is tried again at
+    // the next poll.
     std::optional<DiskChange> poll() {
-        if (!watcher_ || !watcher_->take_change()) return std::nullopt;
+        bool flagged = std::exchange(recheck_, false);
+        if (watcher_ && watcher_->take_change()) flagged = true;
+        if (!flagged) return std::nullopt;
         if (!path_) {
-            watcher_->rearm();
+            rearm();
             return std::nullopt;
         }
-        auto bytes = read_whole_file(*path_);
-        if (!bytes) {
-            watcher_->rearm();
+        auto read = read_file_and_state(*path_);
+        if (!read) {
+            rearm();
             return std::nullopt;
         }
-        if (*bytes == *disk_text_) return std::nullopt;
-        if (is_modified()) return DiskChange::Conflict;
-        auto loaded = T::load(*bytes);
+        if (read->first == *disk_text_) {
+            see(std::move(*read));
+            return std::nullopt;
+        }
+        if (is_modified()) {
+            // Reported, so seen: the user may now choose to overwrite it.
+            see(std::move(*read));
+            return DiskChange::Conflict;
+        }
+        auto loaded = T::load(read->first);
         if (!loaded) {
-            watcher_->rearm();
+            rearm();
             return std::nullopt;
         }
         adopt(std::move(loaded).value());
+        see(std::move(*read));
         return DiskChange::Reloaded;
     }
 
@@ -248,11 +332,13 @@ public:
     // becomes one undo step at the next commit; on a conflict nothing changes.
     bool merge_disk() {
         if (!path_) return false;
-        auto bytes = read_whole_file(*path_);
-        if (!bytes) return false;
-        auto merged = T::merge(*disk_text_, value_text(), *bytes);
+        auto read = read_file_and_state(*path_);
+        if (!read) return false;
+        auto merged = T::merge(*disk_text_, value_text(), read->first);
         if (!merged) return false;
         value_mut() = std::move(*merged);
+        // Its changes are in the value now, so saving may replace it.
+        see(std::move(*read));
         return true;
     }
 
@@ -262,6 +348,27 @@ private:
     Text snapshot_text() const {
         if (!snapshot_text_) snapshot_text_ = render(history_.current());
         return snapshot_text_;
+    }
+
+    static bool same_file_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a == b || normalised_absolute(a) == normalised_absolute(b);
+    }
+
+    // Records a file read at the document's path as the state last seen.
+    void see(std::pair<std::string, DiskState> read) {
+        seen_ = std::move(read.second);
+        if (read.first == *disk_text_)
+            seen_.bytes = disk_text_;
+        else
+            seen_.bytes = std::make_shared<const std::string>(std::move(read.first));
+    }
+
+    // Makes the next poll look at the file again.
+    void rearm() {
+        if (watcher_)
+            watcher_->rearm();
+        else if (path_)
+            recheck_ = true;
     }
 
     void take_snapshot() {
@@ -277,6 +384,13 @@ private:
     std::optional<std::filesystem::path> path_;
     unsigned backups_ = 1;
     bool dirty_ = false;
+    // The file at path_ as last read or written here; a save replaces only
+    // that file.
+    DiskState seen_;
+    // The file a write_to another path left, for set_path to that path.
+    std::optional<std::pair<std::filesystem::path, DiskState>> written_elsewhere_;
+    // A save found the file changed: the next poll looks, watcher or not.
+    bool recheck_ = false;
     // Rendered texts, kept while they are current; shared with each other and
     // with disk_text_ when equal, so a large document is held once.
     mutable Text value_text_;    // of value_
