@@ -149,6 +149,39 @@ TEST(EditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
     EXPECT_EQ(read_file(dir / "out.cfg"), "key\n");
 }
 
+// Two tabs on one file, and an edit whose text reads back differently (the
+// other tab re-reads it into another shape): the edit stays the editing
+// tab's own, is never handed back to it as someone else's, and reaches the
+// file only by its save.
+TEST(EditorApp, TextsThatReadBackDifferentlyStayTheEditingTabsOwn) {
+    const Command edits[] = {
+        command::SetValue{{0}, 0, "a\n\nb"},
+        command::SetKey{{0}, 0, "#k"},
+        command::RenameSection{{0}, "  A  "},
+    };
+    for (const Command& change : edits) {
+        TempDir dir;
+        write_file(dir / "a.txt", "# A\nk v\n");
+        EditorApp app({dir / "a.txt", dir / "a.txt"});
+        ASSERT_EQ(app.tab_count(), 2u);
+        app.select(0);
+        edit(app, change);
+        const std::string mine = text_of(app, 0);
+        for (int frame = 0; frame < 5; ++frame) app.follow_outside_changes();
+        EXPECT_FALSE(app.tab(0).changed_elsewhere()) << mine;
+        EXPECT_EQ(text_of(app, 0), mine) << "the edit was replaced by another tab's reading of it";
+        EXPECT_TRUE(app.is_modified()) << mine << ": an edit vanished without a save";
+        EXPECT_EQ(read_file(dir / "a.txt"), "# A\nk v\n");
+
+        app.save();
+        EXPECT_EQ(read_file(dir / "a.txt"), mine);
+        for (int frame = 0; frame < 5; ++frame) app.follow_outside_changes();
+        EXPECT_FALSE(app.tab(0).changed_elsewhere()) << mine;
+        EXPECT_FALSE(app.tab(1).changed_elsewhere()) << mine;
+        EXPECT_FALSE(app.is_modified()) << mine;
+    }
+}
+
 TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");

@@ -57,23 +57,30 @@ public:
         }
     }
 
-    // Writes the document's text into the record when it differs. Nothing is
-    // published while a newer version from another holder waits, nor a text
-    // that is not UTF-8.
+    // Writes the document's text into the record when this holder changed
+    // it. Nothing is published while a newer version from another holder
+    // waits, nor a text that is not UTF-8. A text taken from the record is
+    // not this holder's change, even where it renders differently from what
+    // was read (a value with a line break reads back as two entries):
+    // publishing that would hand another holder's edit back to it as someone
+    // else's, and round and round.
     void publish_changes() {
         if (!handle_ || handle_->version() != seen_version_) return;
         const auto text = document_.shared_value_text();
+        if (text == taken_ || (taken_ && *text == *taken_)) return;
         const auto current = handle_->read_shared();
         if (current != text) {
             if (!is_valid_utf8(*text)) return;
             if (*current != *text) handle_->write_shared(text);
         }
+        taken_ = text;
         seen_version_ = handle_->version();
     }
 
     // Keeps this holder's version against a newer one published elsewhere.
     void publish_over() {
         if (handle_) seen_version_ = handle_->version();
+        taken_ = {};
         publish_changes();
     }
 
@@ -86,6 +93,7 @@ public:
         if (!loaded) return false;
         seen_version_ = version;
         document_.adopt(std::move(loaded).value());
+        taken_ = document_.shared_value_text();
         return true;
     }
 
@@ -102,16 +110,24 @@ public:
         document_.set_path(handle.path());
         handle_ = std::move(handle);
         seen_version_ = handle_->version();
+        // The text is this holder's to publish, whatever the record held.
+        taken_ = {};
         publish_changes();
     }
 
 private:
     SharedDocument(Document<T> document, DocHandle handle, std::uint64_t version)
-        : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version) {}
+        : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version),
+          taken_(document_.shared_value_text()) {}
+
+    using Text = decltype(std::declval<const Document<T>&>().shared_value_text());
 
     Document<T> document_;
     std::optional<DocHandle> handle_;
     std::uint64_t seen_version_ = 0;
+    // The text as it stood when this holder last took or published the
+    // record's: only a change from it is this holder's own.
+    Text taken_;
 };
 
 } // namespace stowhold
