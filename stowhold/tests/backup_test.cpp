@@ -159,20 +159,35 @@ TEST_F(SharedTempBackups, OwnDirectoriesAreUsedAndClosedToOthers) {
     EXPECT_EQ(mode_of(backup_path(file, 1).parent_path()), 0700u);
 }
 
-TEST_F(SharedTempBackups, LinkedRootIsNotUsed) {
-    fs::create_directory(dir / "elsewhere");
-    fs::create_directory_symlink(dir / "elsewhere", dir / "stowhold");
-    rotate_backups(file, 1);
-    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
-}
-
-TEST_F(SharedTempBackups, LinkedFileDirectoryIsNotUsed) {
-    fs::create_directory(dir / "elsewhere");
-    fs::create_directory(dir / "stowhold");
-    fs::permissions(dir / "stowhold", fs::perms(0700));
-    fs::create_directory_symlink(dir / "elsewhere", backup_path(file, 1).parent_path());
-    rotate_backups(file, 1);
-    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+// A link where the backup root or the file's backup folder should be could
+// send the backups anywhere (or let someone else read them): neither in the
+// shared temporary folder nor in the user's data folder is one followed.
+TEST_F(SharedTempBackups, LinkedFoldersAreNotUsed) {
+    const fs::path data_home = dir / "data";
+    for (const bool in_data_home : {false, true}) {
+        for (const bool link_root : {true, false}) {
+            const std::string where = std::string(in_data_home ? "data folder" : "shared temporary folder") +
+                                      (link_root ? ", linked root" : ", linked file folder");
+            ScopedEnv xdg{"XDG_DATA_HOME", in_data_home ? std::optional(data_home.string()) : std::nullopt};
+            const fs::path root = in_data_home ? data_home / "stowhold" : dir / "stowhold";
+            const fs::path elsewhere = dir / "elsewhere";
+            fs::remove_all(root);
+            fs::remove_all(elsewhere);
+            fs::create_directories(elsewhere);
+            fs::create_directories(root.parent_path());
+            if (link_root) {
+                fs::create_directory_symlink(elsewhere, root);
+            } else {
+                fs::create_directory(root);
+                fs::permissions(root, fs::perms(0700));
+                fs::create_directory_symlink(elsewhere, backup_path(file, 1).parent_path());
+            }
+            ASSERT_EQ(backup_path(file, 1).parent_path().parent_path(), root) << where;
+            rotate_backups(file, 1);
+            EXPECT_TRUE(fs::is_empty(elsewhere)) << where << ": a backup went through the link";
+            EXPECT_TRUE(fs::is_symlink(link_root ? root : backup_path(file, 1).parent_path())) << where;
+        }
+    }
 }
 
 TEST_F(SharedTempBackups, ForeignRootIsNotUsed) {

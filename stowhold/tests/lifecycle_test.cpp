@@ -177,6 +177,21 @@ TEST_F(LifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
     EXPECT_FALSE(doc.poll());
 }
 
+// Saving a text the file holds already writes nothing: the backup keeps the
+// version before it instead of becoming a second copy of the file.
+TEST_F(LifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {
+    Doc doc = open("first");
+    edit(doc, "second");
+    ASSERT_TRUE(doc.save());
+    ASSERT_EQ(read_file(stowhold::backup_path(file, 1)), "first");
+    const auto before = fs::last_write_time(file);
+    ASSERT_TRUE(doc.save());
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "first");
+    EXPECT_EQ(fs::last_write_time(file), before);
+    EXPECT_FALSE(doc.is_modified());
+}
+
 TEST_F(LifecycleFiles, FailedSaveLeavesDocumentAndFile) {
     Doc doc = open("original");
     ::chmod(file.c_str(), 0444);

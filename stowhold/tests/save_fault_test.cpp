@@ -167,14 +167,8 @@ protected:
     // written beside the file, a link still a link, backups whole and private.
     // `saved_before`: a save of the new text may have happened before this
     // one, so that the file held the new text when it was backed up.
-    void expect_nothing_stray(const std::string& where, bool saved_before = false) {
+    void expect_nothing_stray(const std::string& where, bool saved, bool saved_before = false) {
         const Scenario& s = GetParam();
-        fs::path temp = file;
-        temp += ".new";
-        fs::path real_temp = real;
-        real_temp += ".new";
-        EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << where;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(real_temp))) << where;
         std::set<std::string> allowed{"notes.txt"};
         if (s.target == Target::Link) {
             allowed.insert("real");
@@ -183,9 +177,13 @@ protected:
         }
         for (const auto& name : listing(work)) EXPECT_TRUE(allowed.count(name)) << where << ": stray " << name;
 
-        // A copy that fails leaves the earlier backup as it was.
+        // A copy that fails leaves the earlier backup as it was, and so does
+        // a save that fails: the old text was not replaced, so it is no
+        // version to keep.
         if (s.older_backup) {
             EXPECT_TRUE(fs::exists(backup())) << where << ": the earlier backup is gone";
+            if (!saved && fs::exists(backup()))
+                EXPECT_EQ(read_file(backup()), kOlderBackup) << where << ": a failed save replaced the backup";
         }
         for (const fs::path& base : {data, tmp}) {
             for (const auto& name : listing(base)) {
@@ -230,7 +228,7 @@ protected:
             EXPECT_FALSE(r.saved) << context;
         }
         expect_file_after(r.saved, context);
-        expect_nothing_stray(context);
+        expect_nothing_stray(context, r.saved);
         if (std::string(s.kind) == "save") {
             EXPECT_EQ(r.modified, r.saved ? 0 : 1) << context;
             EXPECT_EQ(r.disk, r.saved ? "new" : "old") << context;
@@ -245,7 +243,7 @@ protected:
         ASSERT_TRUE(r.valid) << context;
         EXPECT_EQ(r.saved, !read_only) << context << ", saving again";
         expect_file_after(r.saved, context + ", saving again");
-        expect_nothing_stray(context + ", saving again", true);
+        expect_nothing_stray(context + ", saving again", r.saved, true);
         if (std::string(s.kind) == "save" && !read_only) {
             EXPECT_EQ(r.modified, 0) << context;
         }
