@@ -290,19 +290,41 @@ TEST_F(LifecycleFiles, ChangeToTheKnownTextIsIgnored) {
     EXPECT_EQ(doc.value().body, "mine, unsaved");
 }
 
-TEST_F(LifecycleFiles, UnparsableChangeIsRetriedAtTheNextPoll) {
-    Doc doc = open("one");
-    write_file(file, "!bad");
-    settle();
-    EXPECT_FALSE(doc.poll());
-    EXPECT_EQ(doc.value().body, "one");
-    ASSERT_NE(doc.watcher(), nullptr);
-    EXPECT_TRUE(doc.watcher()->pending()); // re-armed
-    EXPECT_FALSE(doc.poll());              // still bad: tried again, re-armed again
-    EXPECT_TRUE(doc.watcher()->pending());
-    write_file(file, "fixed");
-    EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
-    EXPECT_EQ(doc.value().body, "fixed");
+// A file changed into something the document cannot take (text it cannot
+// parse, a file it may not read) is reported once, read again only when it
+// changes again, and taken as soon as it is readable; a save refuses to write
+// over it until the user has been told.
+TEST_F(LifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhenItChanges) {
+    for (const bool unparsable : {true, false}) {
+        const std::string where = unparsable ? "unparsable" : "not readable";
+        Doc doc = open("one");
+        if (unparsable) {
+            write_file(file, "!bad");
+        } else {
+            write_file(file, "secret");
+            ::chmod(file.c_str(), 0200);
+            if (::access(file.c_str(), R_OK) == 0) {
+                ::chmod(file.c_str(), 0644);
+                continue; // root reads anything
+            }
+        }
+        EXPECT_EQ(poll_until_change(doc), DiskChange::Unreadable) << where;
+        EXPECT_EQ(doc.value().body, "one") << where;
+        EXPECT_FALSE(doc.is_modified()) << where;
+        ASSERT_NE(doc.watcher(), nullptr);
+        EXPECT_FALSE(doc.watcher()->pending()) << where << ": read again without a change";
+        EXPECT_FALSE(doc.poll()) << where;
+
+        // Reported, so the user may write over it deliberately.
+        edit(doc, "mine");
+        ASSERT_TRUE(doc.save()) << where;
+        ::chmod(file.c_str(), 0644);
+        EXPECT_EQ(read_file(file), "mine") << where;
+
+        write_file(file, "fixed");
+        EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded) << where;
+        EXPECT_EQ(doc.value().body, "fixed") << where;
+    }
 }
 
 TEST_F(LifecycleFiles, FileNotInStoredFormIsSilentlyReadAgain) {

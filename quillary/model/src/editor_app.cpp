@@ -139,7 +139,11 @@ void EditorApp::save_tab(std::size_t index) {
         ask_save_path();
         return;
     }
-    tab.save();
+    // The disk first: a change not yet noticed becomes the conflict notice
+    // instead of being written over. A save that finds the file changed all
+    // the same (written meanwhile, or no watcher) shows the notice at once.
+    follow_tab(index);
+    if (!tab.save()) follow_tab(index);
 }
 
 void EditorApp::save_as() { ask_save_path(); }
@@ -242,8 +246,15 @@ void EditorApp::keep_mine() {
 }
 
 void EditorApp::follow_outside_changes() {
-    for (std::size_t i = 0; i < tabs_.size(); ++i)
-        if (tabs_[i].follow().replaced && i == active_) ++replacements_;
+    for (std::size_t i = 0; i < tabs_.size(); ++i) follow_tab(i);
+}
+
+void EditorApp::follow_tab(std::size_t index) {
+    if (tabs_[index].follow().replaced && index == active_) ++replacements_;
+}
+
+void EditorApp::dismiss_unwatched_notice() {
+    if (Tab* tab = active()) tab->dismiss_unwatched_notice();
 }
 
 } // namespace quillary

@@ -52,6 +52,7 @@ Tab Tab::open_with(const std::filesystem::path& path, stowhold::DocumentStore& s
     Tab tab;
     tab.schema_ = Schema::for_file(handle.path());
     if (auto opened = SharedDocument::open(handle)) tab.doc_ = std::move(opened).value();
+    tab.note_watching();
     return tab;
 }
 
@@ -63,6 +64,15 @@ std::string Tab::title() const {
         }
     }
     return "untitled";
+}
+
+// Only a file in a folder that is there: a new file in a folder yet to be
+// made cannot be saved anyway, and says so when it fails.
+void Tab::note_watching() {
+    const auto& document = doc_.document();
+    std::error_code ignored;
+    unwatched_notice_ = document.unwatched() && document.path() &&
+                        std::filesystem::is_directory(stowhold::parent_of(*document.path()).value_or("."), ignored);
 }
 
 bool Tab::guards_unread_file() const {
@@ -112,6 +122,8 @@ bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& st
     doc_.attach(std::move(handle));
     changed_elsewhere_ = false;
     conflict_.reset();
+    unreadable_ = false;
+    note_watching();
     return true;
 }
 
@@ -122,6 +134,7 @@ void Tab::reload() {
         return;
     }
     conflict_.reset();
+    unreadable_ = false;
 }
 
 // Another tab on the same file may have saved exactly this tab's edits;
@@ -146,9 +159,18 @@ Followed Tab::follow() {
             followed.replaced = true;
         } else {
             conflict_ = weigh_conflict();
+            unreadable_ = false;
         }
+    } else if (change == stowhold::DiskChange::Unreadable) {
+        // The text shown is the last one readable; a save would put it over
+        // whatever the other program wrote, so that waits for the user.
+        conflict_ = false;
+        unreadable_ = true;
+    } else if (change == stowhold::DiskChange::Reloaded) {
+        conflict_.reset();
+        unreadable_ = false;
+        followed.replaced = true;
     }
-    followed.replaced = followed.replaced || change == stowhold::DiskChange::Reloaded;
     return followed;
 }
 
@@ -160,6 +182,7 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
         return true;
     case ConflictChoice::Overwrite: {
         conflict_.reset();
+        unreadable_ = false;
         if (path()) save();
         return false;
     }

@@ -204,6 +204,53 @@ TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
     EXPECT_EQ(read_file(dir / "b.txt"), "k mine\n");
 }
 
+// Another program writes the file and the user saves before any frame has
+// looked at the disk: the save shows the conflict instead of writing over it.
+TEST(EditorApp, ASaveRightAfterAnOutsideWriteShowsTheConflict) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k 1\n");
+    EditorApp app({dir / "a.txt"});
+    edit(app, command::SetValue{{}, 0, "mine"});
+    write_file(dir / "a.txt", "k theirs, longer\n");
+    app.save();
+    EXPECT_EQ(read_file(dir / "a.txt"), "k theirs, longer\n");
+    EXPECT_TRUE(app.tab(0).conflict().has_value());
+    EXPECT_TRUE(app.tab(0).is_modified());
+    app.resolve_conflict(ConflictChoice::Overwrite);
+    EXPECT_EQ(read_file(dir / "a.txt"), "k mine\n");
+    EXPECT_FALSE(app.tab(0).is_modified());
+}
+
+// A clean tab whose file becomes unreadable keeps its text, says so, and
+// saves over the file only when told to.
+TEST(EditorApp, AFileThatBecomesUnreadableIsShownAndNotWrittenOver) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k 1\n");
+    EditorApp app({dir / "a.txt"});
+    const std::string theirs = "caf\xE9 latin-1\n";
+    write_file(dir / "a.txt", theirs);
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict().has_value(); }));
+    EXPECT_TRUE(app.tab(0).disk_unreadable());
+    EXPECT_EQ(app.tab(0).conflict(), false) << "nothing to merge with";
+    EXPECT_EQ(text_of(app, 0), "k 1\n");
+    app.save();
+    EXPECT_EQ(read_file(dir / "a.txt"), theirs);
+    app.resolve_conflict(ConflictChoice::ReloadFromDisk); // still unreadable: nothing changes
+    EXPECT_TRUE(app.tab(0).disk_unreadable());
+    EXPECT_EQ(text_of(app, 0), "k 1\n");
+
+    // Readable again: taken, and the notice goes.
+    write_file(dir / "a.txt", "k 2\n");
+    ASSERT_TRUE(follow_until(app, [&] { return text_of(app, 0) == "k 2\n"; }));
+    EXPECT_FALSE(app.tab(0).conflict());
+
+    write_file(dir / "a.txt", theirs);
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).disk_unreadable(); }));
+    app.resolve_conflict(ConflictChoice::Overwrite);
+    EXPECT_EQ(read_file(dir / "a.txt"), "k 2\n");
+    EXPECT_FALSE(app.tab(0).conflict());
+}
+
 TEST(EditorApp, ConflictAnswers) {
     struct Case {
         ConflictChoice choice;

@@ -245,9 +245,13 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
         }
     }
     notice_frame([&] {
-        const std::string text = tab.title() +
-                                 " was changed by another program, and you have unsaved changes here. "
-                                 "Saving is blocked until you choose.";
+        const std::string text =
+            tab.disk_unreadable()
+                ? tab.title() + " was changed by another program and can no longer be read here (it is not "
+                                "UTF-8 text, or it may not be opened). The last readable version is shown. "
+                                "Saving is blocked until you choose."
+                : tab.title() + " was changed by another program, and you have unsaved changes here. "
+                                "Saving is blocked until you choose.";
         ImGui::TextWrapped("%s", text.c_str());
         if (button_with_hover("Reload from disk (R)", "Throw away your changes and take the version on disk"))
             choice = ConflictChoice::ReloadFromDisk;
@@ -275,6 +279,18 @@ std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab) {
             choice = ElsewhereChoice::KeepMine;
     });
     return choice;
+}
+
+bool unwatched_ui(const Tab& tab) {
+    bool read = false;
+    notice_frame([&] {
+        const std::string text = tab.title() +
+                                 ": its folder cannot be watched, so changes other programs make to it are "
+                                 "noticed only when you save.";
+        ImGui::TextWrapped("%s", text.c_str());
+        read = button_with_hover("OK", "Hide this notice");
+    });
+    return read;
 }
 
 std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app) {
@@ -315,6 +331,13 @@ void editor_ui(EditorApp& app) {
         toolkit::end_text_edit();
     };
 
+    // The disk before any action: a save must not write over a change that
+    // is already there to be seen.
+    app.follow_outside_changes();
+    // Outside changes are polled without input, once a second.
+    if (app.any_file()) toolkit::request_repaint_after(1.0);
+    let_fields_go();
+
     const Shortcuts keys = framewick::is_active() ? read_shortcuts() : Shortcuts{};
     const std::optional<MenuAction> menu = menu_ui(app.active_tab() && app.active_tab()->is_modified());
     ImGui::Separator();
@@ -325,9 +348,6 @@ void editor_ui(EditorApp& app) {
         if (const auto clicked = tab_strip(app)) app.select(*clicked);
     }
 
-    app.follow_outside_changes();
-    // Outside changes are polled without input, once a second.
-    if (app.any_file()) toolkit::request_repaint_after(1.0);
     if (keys.undo) app.undo();
     if (keys.redo) app.redo();
     let_fields_go();
@@ -343,6 +363,11 @@ void editor_ui(EditorApp& app) {
             ImGui::Separator();
             if (choice == ElsewhereChoice::TakeTheirs) app.take_their_version();
             if (choice == ElsewhereChoice::KeepMine) app.keep_mine();
+        }
+        if (tab->unwatched_notice()) {
+            const bool read = unwatched_ui(*tab);
+            ImGui::Dummy(ImVec2(0.0f, 4.0f));
+            if (read) app.dismiss_unwatched_notice();
         }
         let_fields_go();
     }

@@ -51,6 +51,9 @@ using ParseError = typename decltype(T::load(std::string_view()))::error_type;
 enum class DiskChange {
     Reloaded, // the file changed and the clean document took the new contents
     Conflict, // the file changed while the document has unsaved changes
+    // The file changed into something that cannot be read or parsed. The
+    // document keeps its text; writing over the file must be the user's choice.
+    Unreadable,
 };
 
 template <class E>
@@ -293,34 +296,35 @@ public:
     // Called once per frame: when the watcher saw a change (or a save found
     // the file changed), compares the file with the text last known on disk.
     // A clean document takes new contents; a modified one reports a conflict.
-    // A file that cannot be read, or (when clean) parsed, is tried again at
-    // the next poll.
+    // A file that cannot be read or parsed is reported once and looked at
+    // again only at its next change (a large file is not read every frame);
+    // a file that went away is taken as absent, for a save to make again.
     std::optional<DiskChange> poll() {
         bool flagged = std::exchange(recheck_, false);
         if (watcher_ && watcher_->take_change()) flagged = true;
-        if (!flagged) return std::nullopt;
-        if (!path_) {
-            rearm();
-            return std::nullopt;
-        }
+        if (!flagged || !path_) return std::nullopt;
         auto read = read_file_and_state(*path_);
         if (!read) {
-            rearm();
-            return std::nullopt;
+            if (read.error() == std::errc::no_such_file_or_directory) {
+                seen_ = DiskState::absent();
+                return std::nullopt;
+            }
+            seen_ = DiskState::observe(*path_);
+            return DiskChange::Unreadable;
         }
         if (read->first == *disk_text_) {
             see(std::move(*read));
             return std::nullopt;
         }
+        // Reported, so seen: the user may now choose to overwrite it.
         if (is_modified()) {
-            // Reported, so seen: the user may now choose to overwrite it.
             see(std::move(*read));
             return DiskChange::Conflict;
         }
         auto loaded = T::load(read->first);
         if (!loaded) {
-            rearm();
-            return std::nullopt;
+            see(std::move(*read));
+            return DiskChange::Unreadable;
         }
         adopt(std::move(loaded).value());
         see(std::move(*read));
@@ -361,14 +365,6 @@ private:
             seen_.bytes = disk_text_;
         else
             seen_.bytes = std::make_shared<const std::string>(std::move(read.first));
-    }
-
-    // Makes the next poll look at the file again.
-    void rearm() {
-        if (watcher_)
-            watcher_->rearm();
-        else if (path_)
-            recheck_ = true;
     }
 
     void take_snapshot() {

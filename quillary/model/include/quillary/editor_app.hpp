@@ -112,12 +112,15 @@ public:
     void keep_mine();
     // Catches every tab up with the other tabs on its file and with the disk.
     void follow_outside_changes();
+    // The active tab's user has read that its file is not watched.
+    void dismiss_unwatched_notice();
 
 private:
     Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
     void push(Tab tab);
     void set_active(std::size_t index);
     void save_tab(std::size_t index);
+    void follow_tab(std::size_t index);
     void ask_save_path();
     void reload_tab(std::size_t index);
 

@@ -56,9 +56,16 @@ public:
     // Present while a disk conflict waits for an answer; true when the version
     // on disk would merge.
     std::optional<bool> conflict() const { return conflict_; }
+    // The conflict waiting is with a file that can no longer be read (not
+    // UTF-8 text, or not readable at all): there is nothing to merge.
+    bool disk_unreadable() const { return conflict_ && unreadable_; }
     // Another tab on the file published a text this tab, with edits of its
     // own, has not taken.
     bool changed_elsewhere() const { return changed_elsewhere_; }
+    // The file's folder could not be watched (the system's watches are used
+    // up, say): outside changes are found only when saving. Shown until the
+    // user has read it.
+    bool unwatched_notice() const { return unwatched_notice_; }
     // The empty document of a file that could not be read, not edited since:
     // saving it would put nothing over the file.
     bool guards_unread_file() const;
@@ -87,6 +94,7 @@ public:
     // Answers the changed-elsewhere notice.
     void take_their_version();
     void keep_mine();
+    void dismiss_unwatched_notice() { unwatched_notice_ = false; }
 
     // Applies one command to a document; a path or index that no longer
     // exists makes it do nothing.
@@ -97,12 +105,15 @@ private:
     // document as it was.
     bool weigh_conflict();
     bool disk_holds_text() const;
+    void note_watching();
 
     TabId id_;
     SharedDocument doc_;
     Schema schema_;
     bool changed_elsewhere_ = false;
     std::optional<bool> conflict_;
+    bool unreadable_ = false;
+    bool unwatched_notice_ = false;
 };
 
 } // namespace quillary

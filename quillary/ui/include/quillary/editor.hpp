@@ -26,6 +26,8 @@ std::optional<MenuAction> menu_ui(bool modified);
 std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable);
 // The notice that another tab published a newer text.
 std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab);
+// The notice that the tab's file is not watched; true once the user has read it.
+bool unwatched_ui(const Tab& tab);
 // The unsaved-changes confirmation while one is pending.
 std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app);
 
