@@ -30,7 +30,7 @@ saved=$'name new value\n# Part\n\nsize 3\n## Sub\n\ncolour red\n'
 q_expect_file s.cfg "$saved" "after Ctrl+S"
 q_expect_file "$backup" "$original" "backup 1 after the first save"
 [ "$(stat -c %a s.cfg)" = 640 ] || e2e_fail "the permissions became $(stat -c %a s.cfg)"
-[ ! -e s.cfg.new ] || e2e_fail "the temporary file s.cfg.new was left behind"
+[ -z "$(find . -maxdepth 1 -name "*.quillary-tmp")" ] || e2e_fail "a temporary file was left behind"
 
 # Undo goes back to the text before the edit, which is unsaved again.
 e2e_key ctrl+z

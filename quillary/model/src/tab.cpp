@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 namespace quillary {
 
@@ -181,9 +182,13 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
         reload();
         return true;
     case ConflictChoice::Overwrite: {
-        conflict_.reset();
-        unreadable_ = false;
-        if (path()) save();
+        // A write that fails leaves the other program's file there, so the
+        // notice stays for another choice.
+        const auto waiting = std::exchange(conflict_, std::nullopt);
+        if (path() && !save())
+            conflict_ = waiting;
+        else
+            unreadable_ = false;
         return false;
     }
     case ConflictChoice::Merge:

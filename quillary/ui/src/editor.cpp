@@ -248,7 +248,7 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
         const std::string text =
             tab.disk_unreadable()
                 ? tab.title() + " was changed by another program and can no longer be read here (it is not "
-                                "UTF-8 text, or it may not be opened). The last readable version is shown. "
+                                "UTF-8 text, or not a file it may read). The last readable version is shown. "
                                 "Saving is blocked until you choose."
                 : tab.title() + " was changed by another program, and you have unsaved changes here. "
                                 "Saving is blocked until you choose.";
