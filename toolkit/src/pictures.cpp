@@ -98,6 +98,11 @@ const Picture& Pictures::load(std::string_view address) {
     }
 
     int width = 0, height = 0, channels = 0;
+    if (stbi_info(key.c_str(), &width, &height, &channels) &&
+        std::int64_t{width} * std::int64_t{height} > max_pixels) {
+        entry.picture.state = Picture::State::TooLarge;
+        return entry.picture;
+    }
     std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(key.c_str(), &width, &height, &channels, 4));
     if (!pixels || width <= 0 || height <= 0) {
         entry.picture.state = Picture::State::NotAPicture;
@@ -157,6 +162,7 @@ ImVec2 image(std::string_view address, ImVec2 max_size) {
     case Picture::State::Missing: return placeholder("File not found", max_size);
     case Picture::State::NotAPicture: return placeholder("Not a picture", max_size);
     case Picture::State::NotAFileAddress: return placeholder("Not a file address", max_size);
+    case Picture::State::TooLarge: return placeholder("Picture too large to show", max_size);
     }
     float f = 1.0f;
     if (max_size.x > 0 && picture.size.x > max_size.x) f = std::min(f, max_size.x / picture.size.x);

@@ -92,6 +92,30 @@ TEST_F(PicturesTest, HugePicturesAreScaledDownForUpload) {
     EXPECT_EQ(uploader.last_size().y, 4.0f);
 }
 
+// A few hundred bytes may declare a picture of gigabytes: its header alone
+// decides, and nothing is decoded or uploaded.
+TEST_F(PicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
+    const auto declaring = [](std::uint32_t width, std::uint32_t height) {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        const auto u32 = [&](std::uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+        };
+        u32(13);
+        png += "IHDR";
+        u32(width);
+        u32(height);
+        png += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey: decoded as RGBA
+        u32(0);                                           // checksum, not checked
+        png += std::string(300, '\0');
+        return png;
+    };
+    testsupport::write_file(dir / "huge.png", declaring(20000, 20000));
+    EXPECT_EQ(pictures.load(address(dir / "huge.png")).state, Picture::State::TooLarge);
+    testsupport::write_file(dir / "tall.png", declaring(8, 10 * 1000 * 1000));
+    EXPECT_EQ(pictures.load(address(dir / "tall.png")).state, Picture::State::TooLarge);
+    EXPECT_EQ(uploader.uploads(), 0);
+}
+
 TEST(ImageWidget, FitsThePictureAndDrawsPlaceholders) {
     testsupport::TempDir dir;
     write_png(dir / "big.png", 200, 100);

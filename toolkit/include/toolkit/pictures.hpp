@@ -38,7 +38,13 @@ public:
 };
 
 struct Picture {
-    enum class State { Ready, Missing, NotAPicture, NotAFileAddress };
+    enum class State {
+        Ready,
+        Missing,
+        NotAPicture,
+        NotAFileAddress,
+        TooLarge, // declares more pixels than are ever decoded (max_pixels)
+    };
     State state = State::Missing;
     ImTextureID texture = nullptr; // set when Ready
     ImVec2 size;                   // pixels, when Ready
@@ -64,6 +70,9 @@ public:
 
     // Largest side of an uploaded picture; bigger files are scaled down.
     static constexpr int max_side = 2048;
+    // Decoding is refused above this (256 MB of pixels): a small file may
+    // declare a picture of gigabytes.
+    static constexpr std::int64_t max_pixels = std::int64_t{64} * 1024 * 1024;
 
 private:
     struct Entry {
