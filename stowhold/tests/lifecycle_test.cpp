@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -109,6 +111,79 @@ TEST(LifecycleHistory, UntitledDocumentCannotSaveButReloads) {
     EXPECT_FALSE(doc.merge_disk());
     EXPECT_FALSE(doc.poll());
     EXPECT_EQ(doc.watcher(), nullptr);
+}
+
+// The history keeps within its budget by dropping its oldest steps; the
+// step that matches the disk and the current one always stay.
+TEST(LifecycleHistory, BudgetDropsTheOldestStepsButNeverTheSavedOne) {
+    Doc doc = doc_of("saved, 10 b"); // each text weighs its length
+    doc.set_history_budget(45);
+    for (const char* body : {"step one 1", "step two 2", "step three", "step four!", "step five!"}) {
+        edit(doc, body);
+        doc.commit();
+    }
+    EXPECT_LE(doc.history().weight(), 45u);
+    EXPECT_EQ(doc.value().body, "step five!");
+    ASSERT_EQ(doc.history().saved(), 0u) << "the saved step went";
+    EXPECT_EQ(doc.history().snapshots().front().body, "saved, 10 b");
+    // Undo walks back through what is left, to the saved text.
+    std::vector<std::string> seen;
+    while (doc.undo()) seen.push_back(doc.value().body);
+    EXPECT_EQ(seen, (std::vector<std::string>{"step four!", "step three", "saved, 10 b"}));
+    EXPECT_FALSE(doc.is_modified());
+}
+
+// A value whose copy fails for want of memory.
+struct Fragile {
+    static inline bool fail = false;
+    Text text;
+    Fragile() = default;
+    explicit Fragile(Text t) : text(std::move(t)) {}
+    Fragile(const Fragile& other) : text(other.text) {
+        if (fail) throw std::bad_alloc();
+    }
+    Fragile& operator=(const Fragile& other) {
+        Fragile copy(other);
+        text = std::move(copy.text);
+        return *this;
+    }
+    Fragile(Fragile&&) noexcept = default;
+    Fragile& operator=(Fragile&&) noexcept = default;
+    static stowhold::Result<Fragile, stowhold_test::BadLine> load(std::string_view bytes) {
+        auto text = Text::load(bytes);
+        if (!text) return stowhold::failure(text.error());
+        return Fragile(std::move(text).value());
+    }
+    static std::optional<Fragile> merge(std::string_view, std::string_view, std::string_view) { return {}; }
+    std::string store() const { return text.body; }
+};
+
+// Running out of memory in a commit, an undo or a redo leaves the document
+// as it was: the edit is still there, still unsaved, and nothing is lost.
+TEST(LifecycleHistory, RunningOutOfMemoryChangesNothing) {
+    stowhold::Document<Fragile> doc(Fragile(Text{"first"}));
+    doc.value_mut().text.body = "second";
+    doc.commit();
+    doc.value_mut().text.body = "third, not committed";
+    Fragile::fail = true;
+    EXPECT_THROW(doc.commit(), std::bad_alloc);
+    EXPECT_THROW(doc.undo(), std::bad_alloc);
+    Fragile::fail = false;
+    EXPECT_EQ(doc.value().text.body, "third, not committed");
+    EXPECT_TRUE(doc.is_modified());
+    EXPECT_EQ(doc.history().size(), 2u);
+    EXPECT_EQ(doc.history().cursor(), 1u);
+
+    doc.commit();
+    ASSERT_TRUE(doc.undo());
+    Fragile::fail = true;
+    EXPECT_THROW(doc.undo(), std::bad_alloc);
+    EXPECT_THROW(doc.redo(), std::bad_alloc);
+    Fragile::fail = false;
+    EXPECT_EQ(doc.value().text.body, "second");
+    EXPECT_EQ(doc.history().cursor(), 1u);
+    ASSERT_TRUE(doc.redo());
+    EXPECT_EQ(doc.value().text.body, "third, not committed");
 }
 
 TEST(LifecycleHistory, DialogDirectory) {

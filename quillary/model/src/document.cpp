@@ -59,6 +59,36 @@ bool operator==(const Section& a, const Section& b) {
     return true;
 }
 
+// --- Memory ----------------------------------------------------------------
+
+namespace {
+
+// A string's heap block, if it has one (short strings live inside it).
+std::size_t heap_of(const std::string& s) {
+    return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
+}
+
+std::size_t entries_footprint(const std::vector<Entry>& entries) {
+    std::size_t bytes = entries.capacity() * sizeof(Entry);
+    for (const Entry& e : entries) bytes += heap_of(e.key) + heap_of(e.value);
+    return bytes;
+}
+
+} // namespace
+
+std::size_t Document::footprint() const {
+    std::size_t bytes = sizeof(Document) + entries_footprint(entries) + sections.capacity() * sizeof(Section);
+    std::vector<const Section*> work;
+    for (const Section& s : sections) work.push_back(&s);
+    while (!work.empty()) {
+        const Section* s = work.back();
+        work.pop_back();
+        bytes += heap_of(s->name) + entries_footprint(s->entries) + s->sections.capacity() * sizeof(Section);
+        for (const Section& child : s->sections) work.push_back(&child);
+    }
+    return bytes;
+}
+
 // --- Writing ---------------------------------------------------------------
 
 namespace {

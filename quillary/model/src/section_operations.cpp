@@ -58,6 +58,11 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
             --index;
     }
 
+    // Room in the target first: once the section is out, nothing may fail.
+    // (A list keeps its buffer when the section that owns it moves.)
+    std::vector<Section>* room = arbolet::children_at_mut(sections, to);
+    room->reserve(room->size() + 1);
+
     Section moving = std::move((*source)[i]);
     source->erase(source->begin() + static_cast<std::ptrdiff_t>(i));
     std::vector<Section>* list = arbolet::children_at_mut(sections, target);
@@ -89,6 +94,10 @@ void Document::dissolve_section(const arbolet::NodePath& path) {
     std::vector<Entry>& parent_entries = owner != nullptr ? owner->entries : entries;
     const std::size_t i = path.back();
     if (i >= list.size()) return;
+    // Room first: once the section is out, nothing may fail.
+    const std::size_t children = list[i].sections.size();
+    if (children > 1) list.reserve(list.size() + children - 1);
+    parent_entries.reserve(parent_entries.size() + list[i].entries.size());
 
     Section gone = std::move(list[i]);
     const auto at = list.begin() + static_cast<std::ptrdiff_t>(i);

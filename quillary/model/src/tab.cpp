@@ -4,6 +4,7 @@
 #include "stowhold/utf8.hpp"
 
 #include <cstdio>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -80,20 +81,53 @@ bool Tab::guards_unread_file() const {
     return doc_.handle() && doc_.handle()->unread() && !is_modified();
 }
 
+// Memory running out in an edit ends the edit, not the program: every edit
+// leaves the document as it was when it cannot finish, and the unsaved text
+// of every tab stays there to be saved.
+template <class F>
+bool Tab::or_out_of_memory(F&& edit) {
+    try {
+        edit();
+        return true;
+    } catch (const std::bad_alloc&) {
+        report("out of memory: ", "the edit was not made");
+        return false;
+    }
+}
+
 void Tab::apply(const Command& command) {
-    doc_.edit([&](auto& d) { run(d.value_mut(), command); });
+    or_out_of_memory([&] { doc_.edit([&](auto& d) { run(d.value_mut(), command); }); });
 }
 
 void Tab::commit() {
-    doc_.edit([](auto& d) { d.commit(); });
+    // The oldest undo steps give their memory to the newest, as long as
+    // there are any.
+    for (;;) {
+        try {
+            doc_.edit([](auto& d) { d.commit(); });
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+        bool freed = false;
+        try {
+            freed = doc_.edit([](auto& d) { return d.forget_old_steps(); });
+        } catch (const std::bad_alloc&) {
+        }
+        if (!freed) break;
+    }
+    report("out of memory: ", "the edits stay unsaved and cannot be undone step by step");
 }
 
 bool Tab::undo() {
-    return doc_.edit([](auto& d) { return d.undo(); });
+    bool done = false;
+    or_out_of_memory([&] { done = doc_.edit([](auto& d) { return d.undo(); }); });
+    return done;
 }
 
 bool Tab::redo() {
-    return doc_.edit([](auto& d) { return d.redo(); });
+    bool done = false;
+    or_out_of_memory([&] { done = doc_.edit([](auto& d) { return d.redo(); }); });
+    return done;
 }
 
 bool Tab::save() {

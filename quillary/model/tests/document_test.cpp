@@ -160,3 +160,19 @@ TEST(DocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
 }
 
 } // namespace
+
+// An undo step is weighed by what the document holds: long values and deep
+// trees count, not only the length of the text.
+TEST(DocumentFootprint, CountsEveryStringAndList) {
+    Document small = Document::from_string("k v\n");
+    Document wide;
+    for (int i = 0; i < 1000; ++i) wide.entries.emplace_back("key", std::string(1000, 'v'));
+    EXPECT_GE(wide.footprint(), 1000u * 1000u);
+    EXPECT_LT(wide.footprint(), 2u * 1000u * 1000u);
+
+    std::string nested;
+    for (int depth = 1; depth <= 5000; ++depth) nested += std::string(depth, '#') + " s\n";
+    const Document deep = Document::from_string(nested);
+    EXPECT_GE(deep.footprint(), 5000u * sizeof(Section));
+    EXPECT_LT(small.footprint(), deep.footprint());
+}

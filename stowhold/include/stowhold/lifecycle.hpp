@@ -131,6 +131,7 @@ public:
     // An untitled, clean document of the value.
     explicit Document(T value) : history_(value), value_(std::move(value)) {
         const Text text = render(value_);
+        history_.set_current_weight(weigh(value_, *text));
         disk_text_ = text;
         value_text_ = text;
         snapshot_text_ = text;
@@ -170,24 +171,29 @@ public:
     }
 
     // Records the value as a new snapshot if its text differs from the
-    // current snapshot's; edits that cancel out leave no trace.
+    // current snapshot's; edits that cancel out leave no trace. Should memory
+    // run out, nothing changes (the value stays uncommitted).
     void commit() {
         if (!dirty_) return;
         const Text text = shared_value_text();
         const Text current = snapshot_text();
-        dirty_ = false;
         if (text == current || *text == *current) {
+            dirty_ = false;
             value_text_ = current;
             return;
         }
-        history_.push(value_);
+        history_.push(value_, weigh(value_, *text));
+        dirty_ = false;
         snapshot_text_ = text;
     }
 
     bool undo() {
         commit();
-        if (!history_.back()) return false;
-        take_snapshot();
+        const T* previous = history_.previous();
+        if (!previous) return false;
+        T value = *previous; // copied before anything moves, should memory run out
+        history_.back();
+        take_snapshot(std::move(value));
         return true;
     }
 
@@ -195,16 +201,30 @@ public:
     // the newest step (so there is nothing to redo) instead of being lost.
     bool redo() {
         commit();
-        if (!history_.forward()) return false;
-        take_snapshot();
+        const T* next = history_.next();
+        if (!next) return false;
+        T value = *next;
+        history_.forward();
+        take_snapshot(std::move(value));
         return true;
+    }
+
+    // How much memory the undo history may take (its oldest steps go first).
+    void set_history_budget(std::size_t bytes) { history_.set_budget(bytes); }
+    // Gives back the memory of the older half of the undo steps (never the
+    // current one nor the saved one), for when memory has run out. False when
+    // no step could go.
+    bool forget_old_steps() {
+        bool any = false;
+        for (std::size_t n = (history_.size() + 1) / 2; n > 0 && history_.drop_oldest(); --n) any = true;
+        return any;
     }
 
     // Makes `value` the current value, clean, with a fresh history.
     void adopt(T value) {
         const Text text = render(value);
         disk_text_ = text;
-        history_.restart(value);
+        history_.restart(value, weigh(value, *text));
         value_ = std::move(value);
         dirty_ = false;
         value_text_ = text;
@@ -367,10 +387,19 @@ private:
             seen_.bytes = std::make_shared<const std::string>(std::move(read.first));
     }
 
-    void take_snapshot() {
-        value_ = history_.current();
+    void take_snapshot(T value) {
+        value_ = std::move(value);
         snapshot_text_.reset();
         value_text_.reset();
+        dirty_ = false;
+    }
+
+    // What a snapshot costs: the format's own estimate, or its text's size.
+    static std::size_t weigh(const T& value, const std::string& text) {
+        if constexpr (requires { { value.footprint() } -> std::convertible_to<std::size_t>; })
+            return value.footprint();
+        else
+            return text.size();
     }
 
     History<T> history_;

@@ -64,6 +64,9 @@ struct Document {
     static std::optional<Document> merge(std::string_view base, std::string_view ours,
                                          std::string_view theirs);
     std::string store() const { return to_string(); }
+    // The memory the document holds, in bytes (an estimate that counts every
+    // string and list): what one undo step of it costs.
+    std::size_t footprint() const;
 
     // Section operations by index path (from the top-level list down; the
     // empty path is the document itself). Paths are as drawn when the edit was

@@ -106,6 +106,8 @@ private:
     bool weigh_conflict();
     bool disk_holds_text() const;
     void note_watching();
+    template <class F>
+    bool or_out_of_memory(F&& edit);
 
     TabId id_;
     SharedDocument doc_;
