@@ -1,5 +1,7 @@
 #include "arbolet/ids.hpp"
 
+#include "toolkit/item.hpp"
+
 #include <cstdint>
 
 namespace arbolet {
@@ -30,7 +32,9 @@ toolkit::Id rename_id(toolkit::Id tree, std::span<const std::size_t> path) {
 }
 
 toolkit::Id rename_id(toolkit::Id node) {
-    return toolkit::derive_id(node, "arbolet::rename");
+    // The field's empty label gives it exactly this id, so it must be one an
+    // item may have.
+    return toolkit::item_id(toolkit::derive_id(node, "arbolet::rename"));
 }
 
 toolkit::Id row_key(toolkit::Id node) { return toolkit::derive_id(node, "arbolet::row"); }

@@ -91,6 +91,77 @@ TEST(Harness, ItemIdsAreNeverZeroNorTheWindowsId) {
     h.frame();
 }
 
+// The one id on the stack under which `label` gets exactly `target`: a
+// label's hash is affine in the id it starts from, so the bits solve.
+Id seed_landing_on(const char* label, Id target) {
+    const Id constant = ImHashStr(label, 0, 0);
+    std::uint32_t rows[32];  // column j of the map, as bit j of each row
+    for (int bit = 0; bit < 32; ++bit) {
+        const Id column = ImHashStr(label, 0, Id{1} << bit) ^ constant;
+        for (int row = 0; row < 32; ++row) {
+            if (bit == 0) rows[row] = 0;
+            rows[row] |= ((column >> row) & 1u) << bit;
+        }
+    }
+    std::uint32_t want[32];
+    for (int row = 0; row < 32; ++row) want[row] = ((target ^ constant) >> row) & 1u;
+    int rank = 0;
+    int pivot_of[32];
+    for (int bit = 0; bit < 32; ++bit) {
+        int pivot = -1;
+        for (int row = rank; row < 32; ++row)
+            if ((rows[row] >> bit) & 1u) pivot = row;
+        if (pivot < 0) continue;
+        std::swap(rows[pivot], rows[rank]);
+        std::swap(want[pivot], want[rank]);
+        for (int row = 0; row < 32; ++row) {
+            if (row != rank && ((rows[row] >> bit) & 1u)) {
+                rows[row] ^= rows[rank];
+                want[row] ^= want[rank];
+            }
+        }
+        pivot_of[rank++] = bit;
+    }
+    Id seed = 0;
+    for (int row = 0; row < rank; ++row) seed |= Id{want[row]} << pivot_of[row];
+    return seed;
+}
+
+// ImGui's own widgets under an id aimed so that their label lands on the
+// window's id (or on 0): the guard moves them off, and they work.
+TEST(Harness, LabelledWidgetsAreKeptOffTheWindowsIdAndZero) {
+    std::string text = "typed";
+    int clicks = 0;
+    Harness h([&] {
+        const Id window = ImGui::GetCurrentWindow()->ID;
+        for (const Id target : {window, Id{0}}) {
+            const Id seed = seed_landing_on("##field", target);
+            ASSERT_EQ(ImHashStr("##field", 0, seed), target) << "the aim is off";
+            ImGui::PushOverrideID(seed);
+            {
+                SafeLabels safe({{"##field"}, {"##button"}});
+                EXPECT_NE(ImGui::GetID("##field"), target);
+                ImGui::InputText("##field", &text);
+                if (target == window) mark("field");
+                if (ImGui::Button("##button", ImVec2(20, 20))) ++clicks;
+                if (target == window) mark("button");
+            }
+            EXPECT_EQ(current_id(), seed) << "the guard pops what it pushed";
+            ImGui::PopID();
+        }
+        // Nothing is pushed where nothing would collide.
+        const Id before = current_id();
+        SafeLabels safe("##field");
+        EXPECT_EQ(current_id(), before);
+    });
+    h.frame();
+    h.click(h.center("button"));
+    EXPECT_EQ(clicks, 1);
+    h.click(h.center("field"));
+    h.type("!");
+    EXPECT_EQ(text, "typed!");
+}
+
 TEST(Harness, PersonTypesOneCharacterAtATime) {
     std::string text;
     int frames_with_text = 0;

@@ -43,11 +43,16 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
     if (from.empty() || !arbolet::can_move_into(from, to)) return;
     const Span parent = parent_of(from);
     const std::size_t i = from.back();
-    std::vector<Section>* source = arbolet::children_at_mut(sections, parent);
-    if (source == nullptr || i >= source->size()) return;
     // A target that no longer resolves (an earlier edit of the same frame
     // changed the tree) is refused while the section is still in place.
-    if (arbolet::children_at_mut(sections, to) == nullptr) return;
+    std::vector<Section>* room = arbolet::children_at_mut(sections, to);
+    if (room == nullptr) return;
+    // Room in the target first: once the section is out, nothing may fail.
+    // Growing a list moves its sections, so every other list is looked up
+    // after this (a list keeps its buffer when the section owning it moves).
+    room->reserve(room->size() + 1);
+    std::vector<Section>* source = arbolet::children_at_mut(sections, parent);
+    if (source == nullptr || i >= source->size()) return;
 
     // `to` and `index` count positions as drawn; take the removal into account.
     arbolet::NodePath target = to;
@@ -57,11 +62,6 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
         else if (target.size() == parent.size() && i < index)
             --index;
     }
-
-    // Room in the target first: once the section is out, nothing may fail.
-    // (A list keeps its buffer when the section that owns it moves.)
-    std::vector<Section>* room = arbolet::children_at_mut(sections, to);
-    room->reserve(room->size() + 1);
 
     Section moving = std::move((*source)[i]);
     source->erase(source->begin() + static_cast<std::ptrdiff_t>(i));

@@ -6,6 +6,7 @@
 #include "arbolet/hierarchy.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
+#include "toolkit/item.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -49,6 +50,7 @@ bool small_action_button(const char* label) {
     // No frame at rest; the hovered and pressed colours still show one.
     colors.push(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
     colors.push(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    toolkit::SafeLabels safe(label);
     return ImGui::SmallButton(label);
 }
 
@@ -68,6 +70,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         } else {
             std::string key = entry.key;
             ImGui::SetNextItemWidth(key_width);
+            toolkit::SafeLabels safe("##key");
             if (ImGui::InputTextWithHint("##key", "key", &key))
                 commands.push_back(command::SetKey{path, i, std::move(key)});
         }

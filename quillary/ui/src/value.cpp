@@ -3,6 +3,7 @@
 #include "quillary/value_text.hpp"
 
 #include "linecomb/white_space.hpp"
+#include "toolkit/item.hpp"
 #include "toolkit/pictures.hpp"
 
 #include <imgui.h>
@@ -58,6 +59,7 @@ bool number_field(std::string& value) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width = ImGui::CalcTextSize(shown.c_str()).x + style.FramePadding.x * 4.0f;
     ImGui::SetNextItemWidth(std::max(value_layout::number_min_width, width));
+    toolkit::SafeLabels safe("##number");
     if (!ImGui::DragScalar("##number", ImGuiDataType_Double, &number, value_layout::drag_speed, nullptr,
                            nullptr, format.c_str()))
         return false;
@@ -73,6 +75,7 @@ bool slider(std::string& value, const ValueType& type) {
     const float max = std::clamp(type.max, -limit, limit);
     const std::string format = literal_format(format_number(number));
     ImGui::SetNextItemWidth(value_layout::slider_width);
+    toolkit::SafeLabels safe("##slider");
     if (!ImGui::SliderScalar("##slider", ImGuiDataType_Float, &number, &min, &max, format.c_str()))
         return false;
     return write_number(value, static_cast<double>(number));
@@ -93,6 +96,7 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 // for multi-line fields, which ImGui's public calls offer no hint for).
 bool text_field(const char* id, const char* hint, std::string& text, ImVec2 size,
                 ImGuiInputTextFlags flags = 0) {
+    toolkit::SafeLabels safe(id);
     return ImGui::InputTextEx(id, hint, text.data(), static_cast<int>(text.capacity()) + 1, size,
                               flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
 }
@@ -133,7 +137,11 @@ bool color_swatch(std::string& value) {
     ImGuiColorEditFlags flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel;
     flags |= alpha ? ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_AlphaPreviewHalf
                    : ImGuiColorEditFlags_NoAlpha;
-    const bool picked = ImGui::ColorEdit4("##swatch", rgba, flags);
+    bool picked = false;
+    {
+        toolkit::SafeLabels safe({{"##swatch"}, {"##swatch", "##ColorButton"}});
+        picked = ImGui::ColorEdit4("##swatch", rgba, flags);
+    }
     ImGui::SameLine();
     if (!picked) return false;
     const tintkit::Color color{component(rgba[0]), component(rgba[1]), component(rgba[2]),
@@ -178,7 +186,10 @@ void sealed_field(const char* id, std::string_view text, float width) {
             shown += c;
     }
     ImGui::SetNextItemWidth(width);
-    ImGui::InputText(id, shown.data(), shown.size() + 1, ImGuiInputTextFlags_ReadOnly);
+    {
+        toolkit::SafeLabels safe(id);
+        ImGui::InputText(id, shown.data(), shown.size() + 1, ImGuiInputTextFlags_ReadOnly);
+    }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("This text holds NUL characters (shown as \u2400), which a field cannot edit.\n"
                           "It is kept as it is and saved whole.");
