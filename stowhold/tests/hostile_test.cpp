@@ -173,7 +173,8 @@ TEST_F(Hostile, QueueOverflowRaisesTheFlag) {
 }
 
 // The file turned into a named pipe or a folder: reading it must not block,
-// the document keeps its text, and a save fails without touching it.
+// the document keeps its text and reports the change once, and a save fails
+// without touching it.
 TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
     Doc doc = open("text");
     doc.value_mut().body = "unsaved";
@@ -182,6 +183,7 @@ TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
     fs::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Unreadable);
     EXPECT_FALSE(doc.poll());
     EXPECT_FALSE(doc.reload());
     EXPECT_FALSE(doc.merge_disk());
@@ -191,13 +193,12 @@ TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
     fs::create_directory(file);
     write_file(file / "inside", "keep");
     settle();
-    EXPECT_FALSE(doc.poll());
+    EXPECT_EQ(doc.poll(), DiskChange::Unreadable);
     EXPECT_FALSE(doc.save());
     EXPECT_TRUE(doc.is_modified());
     EXPECT_EQ(read_file(file / "inside"), "keep");
-    fs::path temp = file;
-    temp += ".new";
-    EXPECT_FALSE(fs::exists(temp));
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        EXPECT_FALSE(e.path().filename().string().ends_with(stowhold::temporary_suffix)) << e.path();
 }
 
 // Under the shared temporary folder, another user made this file's backup

@@ -3,7 +3,7 @@
 namespace toolkit {
 
 Id item_id(Id id) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const ImGuiWindow* window = ImGui::GetCurrentContext() ? ImGui::GetCurrentWindowRead() : nullptr;
     const Id window_id = window ? window->ID : 0;
     std::uint64_t attempt = 0;
     while (id == 0 || id == window_id) id = derive_id(id, ++attempt);
@@ -30,7 +30,7 @@ bool lands_safely(Id seed, std::initializer_list<SafeLabels::Path> labels, Id wi
 } // namespace
 
 SafeLabels::SafeLabels(std::initializer_list<Path> labels) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const ImGuiWindow* window = ImGui::GetCurrentContext() ? ImGui::GetCurrentWindowRead() : nullptr;
     const Id window_id = window ? window->ID : 0;
     const Id seed = current_id();
     if (lands_safely(seed, labels, window_id)) return;
