@@ -1,7 +1,7 @@
 #include "stowhold/backup.hpp"
 
-#include "scoped_env.hpp"
 #include "stowhold/path.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using stowhold::backup_path;
 using stowhold::rotate_backups;
-using stowhold_test::ScopedEnv;
+using testsupport::ScopedEnv;
 using testsupport::read_file;
 using testsupport::write_file;
 

@@ -5,9 +5,9 @@
 
 #include "child.hpp"
 #include "crash_texts.hpp"
-#include "scoped_env.hpp"
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/backup.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ int count_temporaries(const fs::path& dir) {
 
 TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
     testsupport::TempDir dir;
-    stowhold_test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
     const fs::path file = dir / "notes.txt";
     testsupport::write_file(file, crash_text(0));
 

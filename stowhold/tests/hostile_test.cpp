@@ -7,9 +7,9 @@
 // targets and linked targets are covered beside the functions they concern.)
 
 #include "../src/notifier.hpp"
-#include "scoped_env.hpp"
 #include "stowhold/backup.hpp"
 #include "stowhold/lifecycle.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "text_format.hpp"
 #include "wait.hpp"
@@ -36,7 +36,7 @@ using Doc = stowhold::Document<Text>;
 class Hostile : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    stowhold_test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path folder = dir / "folder";
     fs::path file = folder / "notes.txt";
 
@@ -205,9 +205,9 @@ TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
 // folder first: it is not used, and the save still succeeds.
 TEST_F(Hostile, BackupFolderOfAnotherUserInTheSharedTemporaryFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder owned by someone else";
-    stowhold_test::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
-    stowhold_test::ScopedEnv no_home("HOME", std::nullopt);
-    stowhold_test::ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
+    testsupport::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
+    testsupport::ScopedEnv no_home("HOME", std::nullopt);
+    testsupport::ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
     fs::create_directories(dir / "tmp");
     const fs::path theirs = stowhold::backup_path(file, 1).parent_path();
     fs::create_directories(theirs);

@@ -1,6 +1,6 @@
 #include "stowhold/lifecycle.hpp"
 
-#include "scoped_env.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "text_format.hpp"
 #include "wait.hpp"
@@ -202,7 +202,7 @@ TEST(LifecycleHistory, DialogDirectory) {
 class LifecycleFiles : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    stowhold_test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path file = dir / "notes.txt";
 
     // A document opened from `file` as the editor does.

@@ -8,9 +8,9 @@
 // The same with a document that could not watch its file at all.
 
 #include "child.hpp"
-#include "scoped_env.hpp"
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/backup.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ protected:
     fs::path file = work / "notes.txt";
     fs::path data = root / "data";
     fs::path out = root / "probe.out";
-    stowhold_test::ScopedEnv data_env{"XDG_DATA_HOME", data.string()};
+    testsupport::ScopedEnv data_env{"XDG_DATA_HOME", data.string()};
 
     void SetUp() override {
         fs::create_directories(work);

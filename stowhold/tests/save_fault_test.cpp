@@ -11,9 +11,9 @@
 // Also: saving into a file system that is full, in bytes and in inodes.
 
 #include "child.hpp"
-#include "scoped_env.hpp"
 #include "stowhold/backup.hpp"
 #include "stowhold/lifecycle.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "text_format.hpp"
 
@@ -32,7 +32,7 @@
 namespace {
 namespace fs = std::filesystem;
 using stowhold_test::Child;
-using stowhold_test::ScopedEnv;
+using testsupport::ScopedEnv;
 using testsupport::read_file;
 using testsupport::write_file;
 

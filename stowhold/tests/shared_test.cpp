@@ -1,6 +1,7 @@
 #include "stowhold/shared.hpp"
 
-#include "scoped_env.hpp"
+#include "testsupport/scoped_env.hpp"
+#include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "text_format.hpp"
 #include "wait.hpp"
@@ -31,7 +32,7 @@ void type(Shared& doc, std::string body) {
 class SharedFiles : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    stowhold_test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path file = dir / "notes.txt";
     DocumentStore store;
 };
@@ -47,10 +48,8 @@ TEST_F(SharedFiles, SpellingsOfOnePathShareARecord) {
     EXPECT_EQ(a.path(), file);
     EXPECT_EQ(store.size(), 2u);
 
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir / "sub");
+    testsupport::ScopedCurrentDir here(dir / "sub");
     EXPECT_TRUE(store.open("../notes.txt", "").same_record(a));
-    fs::current_path(cwd);
 }
 
 TEST_F(SharedFiles, WriteCountsOnlyRealChanges) {

@@ -1,6 +1,7 @@
 #include "stowhold/watch.hpp"
 
 #include "stowhold/atomic_write.hpp"
+#include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "wait.hpp"
 
@@ -91,10 +92,10 @@ TEST_F(Watch, UnwatchablePathsGetNoWatcher) {
 }
 
 TEST_F(Watch, BareNameWatchesTheCurrentDirectory) {
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir.path());
-    auto w = Watcher::create("notes.txt");
-    fs::current_path(cwd);
+    auto w = [&] {
+        testsupport::ScopedCurrentDir here(dir.path());
+        return Watcher::create("notes.txt");
+    }();
     ASSERT_TRUE(w);
     write_file(file, "x");
     EXPECT_TRUE(raised(*w));

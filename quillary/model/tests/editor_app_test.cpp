@@ -1,5 +1,6 @@
 #include "quillary/editor_app.hpp"
 
+#include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace quillary;
 using testsupport::read_file;
+using testsupport::ScopedCurrentDir;
 using testsupport::TempDir;
 using testsupport::write_file;
 namespace fs = std::filesystem;
@@ -56,15 +58,6 @@ bool follow_until(EditorApp& app, const std::function<bool()>& done) {
     }
     return done();
 }
-
-class ScopedCurrentDir {
-public:
-    explicit ScopedCurrentDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~ScopedCurrentDir() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
 
 TEST(EditorApp, StartsWithOneUntitledTab) {
     EditorApp app({});

@@ -10,6 +10,7 @@
 #include "quillary/editor_app.hpp"
 #include "stowhold/backup.hpp"
 #include "stowhold/lifecycle.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,8 @@ namespace command = quillary::command;
 class HostileDocuments : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    std::string old_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path file = dir / "hostile.txt";
-
-    void SetUp() override { ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1); }
-    void TearDown() override { ::setenv("XDG_DATA_HOME", old_data.c_str(), 1); }
 
     // One edit command as the view returns it, then the frame's commit.
     static void apply(EditorApp& app, const Command& c) {

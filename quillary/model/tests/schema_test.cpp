@@ -1,5 +1,7 @@
 #include "quillary/schema.hpp"
 
+#include "testsupport/scoped_current_dir.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -27,25 +29,7 @@ std::string describe(const ValueType& t) {
     return "?";
 }
 
-// Sets or unsets environment variables for one test and restores them after it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 } // namespace
 
@@ -260,8 +244,7 @@ TEST(SchemaLocation, RelativeConfigFolderWithoutEnvironment) {
     testsupport::TempDir cwd;
     std::filesystem::create_directories(cwd / ".config/quillary");
     testsupport::write_file(cwd / ".config/quillary/txt.schema", "tint color\n");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(cwd.path());
+    testsupport::ScopedCurrentDir here(cwd.path());
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
         ScopedEnv home("HOME", nullptr);
@@ -274,5 +257,4 @@ TEST(SchemaLocation, RelativeConfigFolderWithoutEnvironment) {
         ScopedEnv home("HOME", cwd.path().c_str());
         EXPECT_EQ(Schema::for_file("notes.txt"), Schema{});
     }
-    std::filesystem::current_path(previous);
 }

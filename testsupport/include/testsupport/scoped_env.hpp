@@ -17,6 +17,9 @@ public:
         else
             ::unsetenv(name_.c_str());
     }
+    // A null value clears the variable.
+    ScopedEnv(std::string name, const char* value)
+        : ScopedEnv(std::move(name), value ? std::optional<std::string>(value) : std::nullopt) {}
     ~ScopedEnv() {
         if (old_)
             ::setenv(name_.c_str(), old_->c_str(), 1);
