@@ -30,13 +30,13 @@ bool temporary_left(const fs::path& dir) {
     return false;
 }
 
-class AtomicWrite : public ::testing::Test {
+class StowholdAtomicWrite : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     fs::path file = dir / "notes.txt";
 };
 
-TEST_F(AtomicWrite, CreatesAFileWithTheUsualPermissions) {
+TEST_F(StowholdAtomicWrite, CreatesAFileWithTheUsualPermissions) {
     const mode_t old = ::umask(022);
     EXPECT_FALSE(write_atomic(file, "hello\n"));
     ::umask(old);
@@ -45,7 +45,7 @@ TEST_F(AtomicWrite, CreatesAFileWithTheUsualPermissions) {
     EXPECT_FALSE(temporary_left(dir.path()));
 }
 
-TEST_F(AtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
+TEST_F(StowholdAtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
     for (unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
         write_file(file, "old");
         ::chmod(file.c_str(), mode);
@@ -56,7 +56,7 @@ TEST_F(AtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
     }
 }
 
-TEST_F(AtomicWrite, RefusesAReadOnlyFile) {
+TEST_F(StowholdAtomicWrite, RefusesAReadOnlyFile) {
     write_file(file, "protected");
     ::chmod(file.c_str(), 0444);
     EXPECT_EQ(write_atomic(file, "overwritten"), std::errc::permission_denied);
@@ -68,7 +68,7 @@ TEST_F(AtomicWrite, RefusesAReadOnlyFile) {
 // Files whose names a save might once have used are the user's: a plain
 // "<name>.new" and links by that name to another file all survive, and so
 // does what they lead to.
-TEST_F(AtomicWrite, FilesBesideTheTargetAreNeverTouched) {
+TEST_F(StowholdAtomicWrite, FilesBesideTheTargetAreNeverTouched) {
     const fs::path beside = dir / "notes.txt.new";
     const fs::path victim = dir / "victim.txt";
     for (const char* kind : {"file", "symbolic link", "hard link"}) {
@@ -92,7 +92,7 @@ TEST_F(AtomicWrite, FilesBesideTheTargetAreNeverTouched) {
     }
 }
 
-TEST_F(AtomicWrite, SymbolicLinkStaysALink) {
+TEST_F(StowholdAtomicWrite, SymbolicLinkStaysALink) {
     fs::create_directories(dir / "real");
     write_file(dir / "real" / "target.txt", "old");
     ::chmod((dir / "real" / "target.txt").c_str(), 0640);
@@ -107,27 +107,27 @@ TEST_F(AtomicWrite, SymbolicLinkStaysALink) {
     EXPECT_FALSE(temporary_left(dir / "real"));
 }
 
-TEST_F(AtomicWrite, DanglingLinkCreatesTheFileItNames) {
+TEST_F(StowholdAtomicWrite, DanglingLinkCreatesTheFileItNames) {
     fs::create_symlink("made.txt", file);
     EXPECT_FALSE(write_atomic(file, "text"));
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(read_file(dir / "made.txt"), "text");
 }
 
-TEST_F(AtomicWrite, LinkLoopIsAnError) {
+TEST_F(StowholdAtomicWrite, LinkLoopIsAnError) {
     fs::create_symlink("b", dir / "a");
     fs::create_symlink("a", dir / "b");
     EXPECT_TRUE(write_atomic(dir / "a", "x"));
     EXPECT_TRUE(fs::is_symlink(dir / "a"));
 }
 
-TEST_F(AtomicWrite, MissingDirectoryIsAnError) {
+TEST_F(StowholdAtomicWrite, MissingDirectoryIsAnError) {
     EXPECT_TRUE(write_atomic(dir / "no" / "such" / "notes.txt", "x"));
 }
 
 // A write that stops halfway (the file-size limit stands in for a full disk)
 // fails the save and leaves the file as it was.
-TEST_F(AtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
+TEST_F(StowholdAtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
     write_file(file, "original");
     const std::string big(256 * 1024, 'x');
     struct rlimit old {};
@@ -145,7 +145,7 @@ TEST_F(AtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
 }
 
 // The real thing: a small file system that fills up.
-TEST_F(AtomicWrite, FullDiskLeavesFileAndNoTemporary) {
+TEST_F(StowholdAtomicWrite, FullDiskLeavesFileAndNoTemporary) {
     const fs::path mount_point = dir / "small";
     fs::create_directory(mount_point);
     if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)

@@ -30,20 +30,20 @@ unsigned mode_of(const fs::path& p) {
     return st.st_mode & 07777;
 }
 
-TEST(Fnv1a, MatchesReferenceValues) {
+TEST(StowholdFnv1a, MatchesReferenceValues) {
     EXPECT_EQ(stowhold::fnv1a_64(""), 0xcbf29ce484222325ULL);
     EXPECT_EQ(stowhold::fnv1a_64("a"), 0xaf63dc4c8601ec8cULL);
     EXPECT_EQ(stowhold::fnv1a_64("foobar"), 0x85944171f73967e8ULL);
 }
 
-class Backups : public ::testing::Test {
+class StowholdBackups : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path root() const { return dir / "data" / "stowhold"; }
 };
 
-TEST_F(Backups, LiveInADirectoryNamedAfterTheCanonicalPath) {
+TEST_F(StowholdBackups, LiveInADirectoryNamedAfterTheCanonicalPath) {
     const fs::path file = dir / "notes.txt";
     const fs::path expected = root() / hex(stowhold::fnv1a_64((dir / "notes.txt").native())) / "notes.txt.1";
     EXPECT_EQ(backup_path(file, 1), expected);
@@ -52,7 +52,7 @@ TEST_F(Backups, LiveInADirectoryNamedAfterTheCanonicalPath) {
     EXPECT_EQ(backup_path(dir / "bad\xFFname", 1).filename(), "bad\xEF\xBF\xBDname.1");
 }
 
-TEST_F(Backups, DataDirectoryFallsBackToHomeThenTemp) {
+TEST_F(StowholdBackups, DataDirectoryFallsBackToHomeThenTemp) {
     ScopedEnv home("HOME", (dir / "home").string());
     {
         ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
@@ -66,7 +66,7 @@ TEST_F(Backups, DataDirectoryFallsBackToHomeThenTemp) {
     EXPECT_EQ(backup_path("/x/f", 1).parent_path().parent_path(), dir / "home" / ".local" / "share" / "stowhold");
 }
 
-TEST_F(Backups, SpellingsOfOnePathShareADirectory) {
+TEST_F(StowholdBackups, SpellingsOfOnePathShareADirectory) {
     fs::create_directories(dir / "sub");
     const fs::path cwd = fs::current_path();
     fs::current_path(dir / "sub");
@@ -77,7 +77,7 @@ TEST_F(Backups, SpellingsOfOnePathShareADirectory) {
     fs::current_path(cwd);
 }
 
-TEST_F(Backups, SecondRotationReplacesBackupOneAndNeverMakesTwo) {
+TEST_F(StowholdBackups, SecondRotationReplacesBackupOneAndNeverMakesTwo) {
     const fs::path file = dir / "notes.txt";
     rotate_backups(file, 1); // nothing to back up yet
     EXPECT_FALSE(fs::exists(backup_path(file, 1)));
@@ -92,7 +92,7 @@ TEST_F(Backups, SecondRotationReplacesBackupOneAndNeverMakesTwo) {
     EXPECT_EQ(read_file(backup_path(file, 1)), "second");
 }
 
-TEST_F(Backups, KeepsOlderBackupsInOrder) {
+TEST_F(StowholdBackups, KeepsOlderBackupsInOrder) {
     const fs::path file = dir / "notes.txt";
     for (const char* text : {"v1", "v2", "v3", "v4"}) {
         write_file(file, text);
@@ -104,7 +104,7 @@ TEST_F(Backups, KeepsOlderBackupsInOrder) {
     EXPECT_FALSE(fs::exists(backup_path(file, 4)));
 }
 
-TEST_F(Backups, ArePrivate) {
+TEST_F(StowholdBackups, ArePrivate) {
     const fs::path file = dir / "notes.txt";
     write_file(file, "secret");
     fs::permissions(file, fs::perms(0644));
@@ -115,7 +115,7 @@ TEST_F(Backups, ArePrivate) {
     EXPECT_EQ(mode_of(root()), 0700u);
 }
 
-TEST_F(Backups, BackupOfALinkCopiesTheFileItLeadsTo) {
+TEST_F(StowholdBackups, BackupOfALinkCopiesTheFileItLeadsTo) {
     write_file(dir / "real.txt", "content");
     fs::create_symlink(dir / "real.txt", dir / "link.txt");
     rotate_backups(dir / "link.txt", 1);
@@ -123,7 +123,7 @@ TEST_F(Backups, BackupOfALinkCopiesTheFileItLeadsTo) {
     EXPECT_FALSE(fs::is_symlink(backup_path(dir / "link.txt", 1)));
 }
 
-TEST_F(Backups, ABackupPlantedAsALinkIsReplacedNotFollowed) {
+TEST_F(StowholdBackups, ABackupPlantedAsALinkIsReplacedNotFollowed) {
     const fs::path file = dir / "notes.txt";
     write_file(file, "mine");
     stowhold::ensure_backup_dir(file);
@@ -136,7 +136,7 @@ TEST_F(Backups, ABackupPlantedAsALinkIsReplacedNotFollowed) {
 
 // Under the shared temporary directory the backup root may have been made by
 // someone else.
-class SharedTempBackups : public ::testing::Test {
+class StowholdSharedTempBackups : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     ScopedEnv no_xdg{"XDG_DATA_HOME", std::nullopt};
@@ -150,7 +150,7 @@ protected:
     }
 };
 
-TEST_F(SharedTempBackups, OwnDirectoriesAreUsedAndClosedToOthers) {
+TEST_F(StowholdSharedTempBackups, OwnDirectoriesAreUsedAndClosedToOthers) {
     fs::create_directory(dir / "stowhold");
     fs::permissions(dir / "stowhold", fs::perms(0777));
     rotate_backups(file, 1);
@@ -162,7 +162,7 @@ TEST_F(SharedTempBackups, OwnDirectoriesAreUsedAndClosedToOthers) {
 // A link where the backup root or the file's backup folder should be could
 // send the backups anywhere (or let someone else read them): neither in the
 // shared temporary folder nor in the user's data folder is one followed.
-TEST_F(SharedTempBackups, LinkedFoldersAreNotUsed) {
+TEST_F(StowholdSharedTempBackups, LinkedFoldersAreNotUsed) {
     const fs::path data_home = dir / "data";
     for (const bool in_data_home : {false, true}) {
         for (const bool link_root : {true, false}) {
@@ -190,7 +190,7 @@ TEST_F(SharedTempBackups, LinkedFoldersAreNotUsed) {
     }
 }
 
-TEST_F(SharedTempBackups, ForeignRootIsNotUsed) {
+TEST_F(StowholdSharedTempBackups, ForeignRootIsNotUsed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory owned by someone else";
     fs::create_directory(dir / "stowhold");
     ASSERT_EQ(::chown((dir / "stowhold").c_str(), 65534, 65534), 0);

@@ -41,7 +41,7 @@ int count_temporaries(const fs::path& dir) {
     return n;
 }
 
-TEST(CrashConsistency, EveryKillLeavesOneWholeSavedText) {
+TEST(StowholdCrashConsistency, EveryKillLeavesOneWholeSavedText) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
     const fs::path file = dir / "notes.txt";

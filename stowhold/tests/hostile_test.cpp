@@ -33,7 +33,7 @@ using testsupport::read_file;
 using testsupport::write_file;
 using Doc = stowhold::Document<Text>;
 
-class Hostile : public ::testing::Test {
+class StowholdHostile : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
@@ -75,7 +75,7 @@ protected:
 
 // The folder's watch ends with the folder; one made again under the same name
 // is watched again, and every later change is noticed.
-TEST_F(Hostile, FolderDeletedAndMadeAgainIsWatchedAgain) {
+TEST_F(StowholdHostile, FolderDeletedAndMadeAgainIsWatchedAgain) {
     Doc doc = open("one");
     fs::remove_all(folder);
     settle();
@@ -102,7 +102,7 @@ TEST_F(Hostile, FolderDeletedAndMadeAgainIsWatchedAgain) {
     EXPECT_EQ(doc.value().body, "mine");
 }
 
-TEST_F(Hostile, FolderMovedAwayAndMadeAgainIsWatchedAgain) {
+TEST_F(StowholdHostile, FolderMovedAwayAndMadeAgainIsWatchedAgain) {
     Doc doc = open("one");
     fs::rename(folder, dir / "moved");
     settle();
@@ -118,7 +118,7 @@ TEST_F(Hostile, FolderMovedAwayAndMadeAgainIsWatchedAgain) {
 // Another program saves the way this one does: a temporary file renamed over
 // the watched one, again and again. Each is taken while the document is
 // clean; the file it replaced is left alone.
-TEST_F(Hostile, RenameOverSavesByAnotherProgramAreEachTaken) {
+TEST_F(StowholdHostile, RenameOverSavesByAnotherProgramAreEachTaken) {
     Doc doc = open("version 0");
     const int saves = 20;
     for (int i = 1; i <= saves; ++i) {
@@ -141,7 +141,7 @@ TEST_F(Hostile, RenameOverSavesByAnotherProgramAreEachTaken) {
 // More events arrive than the system's queue holds while the notifier thread
 // is held back; the change of the watched file is among those lost. The
 // overflow itself must raise every flag, so that the change is found.
-TEST_F(Hostile, QueueOverflowRaisesTheFlag) {
+TEST_F(StowholdHostile, QueueOverflowRaisesTheFlag) {
     std::size_t limit = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
     Doc doc = open("before");
@@ -175,7 +175,7 @@ TEST_F(Hostile, QueueOverflowRaisesTheFlag) {
 // The file turned into a named pipe or a folder: reading it must not block,
 // the document keeps its text and reports the change once, and a save fails
 // without touching it.
-TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
+TEST_F(StowholdHostile, FileThatIsNoLongerARegularFile) {
     Doc doc = open("text");
     doc.value_mut().body = "unsaved";
     doc.commit();
@@ -203,7 +203,7 @@ TEST_F(Hostile, FileThatIsNoLongerARegularFile) {
 
 // Under the shared temporary folder, another user made this file's backup
 // folder first: it is not used, and the save still succeeds.
-TEST_F(Hostile, BackupFolderOfAnotherUserInTheSharedTemporaryFolder) {
+TEST_F(StowholdHostile, BackupFolderOfAnotherUserInTheSharedTemporaryFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder owned by someone else";
     testsupport::ScopedEnv no_data("XDG_DATA_HOME", std::nullopt);
     testsupport::ScopedEnv no_home("HOME", std::nullopt);

@@ -30,7 +30,7 @@ void edit(Doc& doc, std::string body) { doc.value_mut().body = std::move(body); 
 
 // ---- history, without files
 
-TEST(LifecycleHistory, EditingAndUndoingBackIsClean) {
+TEST(StowholdLifecycleHistory, EditingAndUndoingBackIsClean) {
     Doc doc = doc_of("a");
     EXPECT_FALSE(doc.is_modified());
     edit(doc, "b");
@@ -46,7 +46,7 @@ TEST(LifecycleHistory, EditingAndUndoingBackIsClean) {
     EXPECT_TRUE(doc.is_modified());
 }
 
-TEST(LifecycleHistory, EditsThatCancelOutLeaveNoStep) {
+TEST(StowholdLifecycleHistory, EditsThatCancelOutLeaveNoStep) {
     Doc doc = doc_of("a");
     edit(doc, "b");
     edit(doc, "a");
@@ -59,7 +59,7 @@ TEST(LifecycleHistory, EditsThatCancelOutLeaveNoStep) {
     EXPECT_FALSE(doc.is_modified());
 }
 
-TEST(LifecycleHistory, UndoAndRedoAtTheEnds) {
+TEST(StowholdLifecycleHistory, UndoAndRedoAtTheEnds) {
     Doc doc = doc_of("a");
     EXPECT_FALSE(doc.redo());
     EXPECT_FALSE(doc.undo());
@@ -74,7 +74,7 @@ TEST(LifecycleHistory, UndoAndRedoAtTheEnds) {
     EXPECT_EQ(doc.value().body, "b");
 }
 
-TEST(LifecycleHistory, RedoNeverThrowsAwayAPendingEdit) {
+TEST(StowholdLifecycleHistory, RedoNeverThrowsAwayAPendingEdit) {
     Doc doc = doc_of("a");
     edit(doc, "b");
     doc.commit();
@@ -86,7 +86,7 @@ TEST(LifecycleHistory, RedoNeverThrowsAwayAPendingEdit) {
     EXPECT_EQ(doc.value().body, "a");
 }
 
-TEST(LifecycleHistory, AdoptStartsAFreshCleanHistory) {
+TEST(StowholdLifecycleHistory, AdoptStartsAFreshCleanHistory) {
     Doc doc = doc_of("a");
     edit(doc, "b");
     doc.commit();
@@ -99,7 +99,7 @@ TEST(LifecycleHistory, AdoptStartsAFreshCleanHistory) {
     EXPECT_FALSE(doc.undo());
 }
 
-TEST(LifecycleHistory, UntitledDocumentCannotSaveButReloads) {
+TEST(StowholdLifecycleHistory, UntitledDocumentCannotSaveButReloads) {
     Doc doc = doc_of("a");
     edit(doc, "b");
     const auto saved = doc.save();
@@ -115,7 +115,7 @@ TEST(LifecycleHistory, UntitledDocumentCannotSaveButReloads) {
 
 // The history keeps within its budget by dropping its oldest steps; the
 // step that matches the disk and the current one always stay.
-TEST(LifecycleHistory, BudgetDropsTheOldestStepsButNeverTheSavedOne) {
+TEST(StowholdLifecycleHistory, BudgetDropsTheOldestStepsButNeverTheSavedOne) {
     Doc doc = doc_of("saved, 10 b"); // each text weighs its length
     doc.set_history_budget(45);
     for (const char* body : {"step one 1", "step two 2", "step three", "step four!", "step five!"}) {
@@ -160,7 +160,7 @@ struct Fragile {
 
 // Running out of memory in a commit, an undo or a redo leaves the document
 // as it was: the edit is still there, still unsaved, and nothing is lost.
-TEST(LifecycleHistory, RunningOutOfMemoryChangesNothing) {
+TEST(StowholdLifecycleHistory, RunningOutOfMemoryChangesNothing) {
     stowhold::Document<Fragile> doc(Fragile(Text{"first"}));
     doc.value_mut().text.body = "second";
     doc.commit();
@@ -186,7 +186,7 @@ TEST(LifecycleHistory, RunningOutOfMemoryChangesNothing) {
     EXPECT_EQ(doc.value().text.body, "third, not committed");
 }
 
-TEST(LifecycleHistory, DialogDirectory) {
+TEST(StowholdLifecycleHistory, DialogDirectory) {
     Doc doc = doc_of("");
     EXPECT_EQ(doc.dialog_directory(), fs::current_path());
     doc.set_path(fs::path("/no/such/folder/notes.txt"));
@@ -199,7 +199,7 @@ TEST(LifecycleHistory, DialogDirectory) {
 
 // ---- with files
 
-class LifecycleFiles : public ::testing::Test {
+class StowholdLifecycleFiles : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
@@ -229,7 +229,7 @@ protected:
     }
 };
 
-TEST_F(LifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
+TEST_F(StowholdLifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
     Doc doc = doc_of("first");
     doc.set_path(file);
     ASSERT_NE(doc.watcher(), nullptr);
@@ -254,7 +254,7 @@ TEST_F(LifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
 
 // Saving a text the file holds already writes nothing: the backup keeps the
 // version before it instead of becoming a second copy of the file.
-TEST_F(LifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {
+TEST_F(StowholdLifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {
     Doc doc = open("first");
     edit(doc, "second");
     ASSERT_TRUE(doc.save());
@@ -267,7 +267,7 @@ TEST_F(LifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {
     EXPECT_FALSE(doc.is_modified());
 }
 
-TEST_F(LifecycleFiles, FailedSaveLeavesDocumentAndFile) {
+TEST_F(StowholdLifecycleFiles, FailedSaveLeavesDocumentAndFile) {
     Doc doc = open("original");
     ::chmod(file.c_str(), 0444);
     edit(doc, "changed");
@@ -281,7 +281,7 @@ TEST_F(LifecycleFiles, FailedSaveLeavesDocumentAndFile) {
     EXPECT_EQ(read_file(file), "original");
 }
 
-TEST_F(LifecycleFiles, WriteToLeavesThePath) {
+TEST_F(StowholdLifecycleFiles, WriteToLeavesThePath) {
     Doc doc = open("text");
     EXPECT_FALSE(doc.write_to(dir / "copy.txt"));
     EXPECT_EQ(read_file(dir / "copy.txt"), "text");
@@ -289,7 +289,7 @@ TEST_F(LifecycleFiles, WriteToLeavesThePath) {
     EXPECT_TRUE(doc.write_to(dir / "missing" / "copy.txt"));
 }
 
-TEST_F(LifecycleFiles, SaveUndoThenEditDiscardsTheSavedSnapshot) {
+TEST_F(StowholdLifecycleFiles, SaveUndoThenEditDiscardsTheSavedSnapshot) {
     Doc doc = open("a");
     edit(doc, "b");
     doc.commit();
@@ -308,7 +308,7 @@ TEST_F(LifecycleFiles, SaveUndoThenEditDiscardsTheSavedSnapshot) {
     EXPECT_FALSE(doc.is_modified());
 }
 
-TEST_F(LifecycleFiles, ReloadTakesTheFileOrReportsWhy) {
+TEST_F(StowholdLifecycleFiles, ReloadTakesTheFileOrReportsWhy) {
     Doc doc = open("one");
     edit(doc, "unsaved");
     doc.commit();
@@ -337,7 +337,7 @@ TEST_F(LifecycleFiles, ReloadTakesTheFileOrReportsWhy) {
     EXPECT_FALSE(doc.is_modified());
 }
 
-TEST_F(LifecycleFiles, CleanDocumentTakesAnOutsideChange) {
+TEST_F(StowholdLifecycleFiles, CleanDocumentTakesAnOutsideChange) {
     Doc doc = open("one");
     write_file(file, "two");
     EXPECT_EQ(poll_until_change(doc), DiskChange::Reloaded);
@@ -346,7 +346,7 @@ TEST_F(LifecycleFiles, CleanDocumentTakesAnOutsideChange) {
     EXPECT_EQ(doc.history().size(), 1u);
 }
 
-TEST_F(LifecycleFiles, ModifiedDocumentReportsAConflict) {
+TEST_F(StowholdLifecycleFiles, ModifiedDocumentReportsAConflict) {
     Doc doc = open("one");
     edit(doc, "mine");
     doc.commit();
@@ -356,7 +356,7 @@ TEST_F(LifecycleFiles, ModifiedDocumentReportsAConflict) {
     EXPECT_EQ(doc.disk_text(), "one");
 }
 
-TEST_F(LifecycleFiles, ChangeToTheKnownTextIsIgnored) {
+TEST_F(StowholdLifecycleFiles, ChangeToTheKnownTextIsIgnored) {
     Doc doc = open("same");
     edit(doc, "mine, unsaved");
     write_file(file, "same");
@@ -369,7 +369,7 @@ TEST_F(LifecycleFiles, ChangeToTheKnownTextIsIgnored) {
 // parse, a file it may not read) is reported once, read again only when it
 // changes again, and taken as soon as it is readable; a save refuses to write
 // over it until the user has been told.
-TEST_F(LifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhenItChanges) {
+TEST_F(StowholdLifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhenItChanges) {
     for (const bool unparsable : {true, false}) {
         const std::string where = unparsable ? "unparsable" : "not readable";
         Doc doc = open("one");
@@ -402,7 +402,7 @@ TEST_F(LifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhenItChang
     }
 }
 
-TEST_F(LifecycleFiles, FileNotInStoredFormIsSilentlyReadAgain) {
+TEST_F(StowholdLifecycleFiles, FileNotInStoredFormIsSilentlyReadAgain) {
     write_file(file, "one\r\ntwo\r\n");
     Doc doc(Text::load(read_file(file)).value()); // CR LF read as LF
     doc.set_path(file);
@@ -412,7 +412,7 @@ TEST_F(LifecycleFiles, FileNotInStoredFormIsSilentlyReadAgain) {
     EXPECT_EQ(doc.value().body, "one\ntwo\n");
 }
 
-TEST_F(LifecycleFiles, MergeDiskMergesSeparateChangesAsOneUndoStep) {
+TEST_F(StowholdLifecycleFiles, MergeDiskMergesSeparateChangesAsOneUndoStep) {
     const std::string base = "a\nb\nc\nd\ne\n";
     Doc doc = open(base);
     edit(doc, "A\nb\nc\nd\ne\n");
@@ -430,7 +430,7 @@ TEST_F(LifecycleFiles, MergeDiskMergesSeparateChangesAsOneUndoStep) {
     EXPECT_EQ(doc.value().body, "A\nb\nc\nd\ne\n");
 }
 
-TEST_F(LifecycleFiles, MergeDiskConflictChangesNothing) {
+TEST_F(StowholdLifecycleFiles, MergeDiskConflictChangesNothing) {
     Doc doc = open("a\nb\nc\n");
     edit(doc, "a\nmine\nc\n");
     doc.commit();
@@ -446,7 +446,7 @@ TEST_F(LifecycleFiles, MergeDiskConflictChangesNothing) {
     EXPECT_FALSE(doc.merge_disk());
 }
 
-TEST_F(LifecycleFiles, PathInAMissingFolderHasNoWatcherUntilANewPath) {
+TEST_F(StowholdLifecycleFiles, PathInAMissingFolderHasNoWatcherUntilANewPath) {
     Doc doc = doc_of("text");
     doc.set_path(dir / "missing" / "notes.txt");
     EXPECT_EQ(doc.watcher(), nullptr);

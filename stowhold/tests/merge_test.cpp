@@ -13,7 +13,7 @@ struct MergeCase {
     std::optional<std::string> merged;
 };
 
-TEST(MergeText, MergesOrRefuses) {
+TEST(StowholdMergeText, MergesOrRefuses) {
     const std::string base = "a 1\nb 2\nc 3\nd 4\ne 5\nf 6\n";
     const MergeCase cases[] = {
         {"separate edits", base, "a 1\nb 20\nc 3\nd 4\ne 5\nf 6\n", "a 1\nb 2\nc 3\nd 4\ne 50\nf 6\n",

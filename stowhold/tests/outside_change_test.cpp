@@ -104,7 +104,7 @@ const Change kChanges[] = {
      "", Outcome::NotRegular},
 };
 
-class OutsideChange : public ::testing::TestWithParam<Change> {
+class StowholdOutsideChange : public ::testing::TestWithParam<Change> {
 protected:
     testsupport::TempDir root;
     fs::path work = root / "work";
@@ -174,7 +174,7 @@ protected:
     }
 };
 
-TEST_P(OutsideChange, BetweenTheStartOfASaveAndItsRename) {
+TEST_P(StowholdOutsideChange, BetweenTheStartOfASaveAndItsRename) {
     const Change& c = GetParam();
     Child child({SAVE_PROBE, "pause", file.string(), kNew}, env(), out);
     ASSERT_TRUE(child.started());
@@ -188,7 +188,7 @@ TEST_P(OutsideChange, BetweenTheStartOfASaveAndItsRename) {
 
 // The folder's watch could not be set up, so no poll ever notices the change
 // by itself: the save still refuses to write over it.
-TEST_P(OutsideChange, WithNoWatcherAtAll) {
+TEST_P(StowholdOutsideChange, WithNoWatcherAtAll) {
     const Change& c = GetParam();
     Child child({SAVE_PROBE, "unwatched", file.string(), kNew}, env(), out);
     ASSERT_TRUE(child.started());
@@ -201,7 +201,7 @@ TEST_P(OutsideChange, WithNoWatcherAtAll) {
     check(child, std::string(c.name) + ", unwatched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, OutsideChange, ::testing::ValuesIn(kChanges), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Changes, StowholdOutsideChange, ::testing::ValuesIn(kChanges), [](const auto& info) {
     std::string name;
     for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;

@@ -8,7 +8,7 @@ namespace {
 namespace fs = std::filesystem;
 using stowhold::normalised_absolute;
 
-TEST(NormalisedAbsolute, FoldsComponentsLexically) {
+TEST(StowholdNormalisedAbsolute, FoldsComponentsLexically) {
     const struct {
         const char* in;
         const char* out;
@@ -26,13 +26,13 @@ TEST(NormalisedAbsolute, FoldsComponentsLexically) {
     for (const auto& c : cases) EXPECT_EQ(normalised_absolute(c.in).native(), c.out) << c.in;
 }
 
-TEST(NormalisedAbsolute, MakesRelativePathsAbsoluteAgainstCurrentDirectory) {
+TEST(StowholdNormalisedAbsolute, MakesRelativePathsAbsoluteAgainstCurrentDirectory) {
     const fs::path cwd = fs::current_path();
     EXPECT_EQ(normalised_absolute("x/../y/./z"), cwd / "y" / "z");
     EXPECT_EQ(normalised_absolute("notes.txt"), cwd / "notes.txt");
 }
 
-TEST(NormalisedAbsolute, DoesNotFollowLinks) {
+TEST(StowholdNormalisedAbsolute, DoesNotFollowLinks) {
     testsupport::TempDir dir;
     fs::create_directories(dir / "real" / "deep");
     fs::create_directory_symlink(dir / "real" / "deep", dir / "link");
@@ -44,7 +44,7 @@ TEST(NormalisedAbsolute, DoesNotFollowLinks) {
 
 namespace {
 
-TEST(PathParts, ReadPathsAsUsersMeanThem) {
+TEST(StowholdPathParts, ReadPathsAsUsersMeanThem) {
     const struct {
         const char* in;
         std::optional<std::string> name;

@@ -106,7 +106,7 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-class SaveFaults : public ::testing::TestWithParam<Scenario> {
+class StowholdSaveFaults : public ::testing::TestWithParam<Scenario> {
 protected:
     testsupport::TempDir root;
     fs::path work = root / "work";
@@ -268,7 +268,7 @@ protected:
     }
 };
 
-TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
+TEST_P(StowholdSaveFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
     const Scenario& s = GetParam();
     // A save without faults, to count its calls.
     long calls = 0;
@@ -303,7 +303,7 @@ TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
 //   permissions of a new one, and replace a link by a plain file;
 // - the copy of the file to its backup fails (read): the earlier backup was
 //   already deleted, so none was left.
-TEST_P(SaveFaults, SmallestInputsOfFaultsFound) {
+TEST_P(StowholdSaveFaults, SmallestInputsOfFaultsFound) {
     for (const char* at : {"stat:1", "stat:2", "lstat:1", "lstat:2", "read:1"}) {
         const std::string where = std::string(GetParam().name) + ", " + at + " fails";
         std::string context = where;
@@ -313,7 +313,7 @@ TEST_P(SaveFaults, SmallestInputsOfFaultsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenarios, SaveFaults,
+    Scenarios, StowholdSaveFaults,
     ::testing::Values(Scenario{"atomic write over a file", "atomic", Target::File, 0640, false, false},
                       Scenario{"atomic write of a new file", "atomic", Target::NewFile, 0644, false, false},
                       Scenario{"save with the first backup", "save", Target::File, 0640, false, false},
@@ -368,7 +368,7 @@ private:
 
 using Doc = stowhold::Document<stowhold_test::Text>;
 
-class FullFileSystem : public ::testing::Test {
+class StowholdFullFileSystem : public ::testing::Test {
 protected:
     testsupport::TempDir root;
     ScopedEnv data{"XDG_DATA_HOME", (root / "data").string()};
@@ -392,7 +392,7 @@ protected:
 // either the save fails, the file is intact and the document stays modified,
 // or it succeeds and the file holds the new text. Once space is freed, the
 // same document saves.
-TEST_F(FullFileSystem, EveryFillLevelLeavesTheOldFileOrTheNewOne) {
+TEST_F(StowholdFullFileSystem, EveryFillLevelLeavesTheOldFileOrTheNewOne) {
     SmallFileSystem fs_small(mount_point, "size=512k,nr_inodes=64");
     if (!fs_small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     const std::string old_text = "old text\n" + std::string(20 * 1024, 'o') + "\n";
@@ -432,7 +432,7 @@ TEST_F(FullFileSystem, EveryFillLevelLeavesTheOldFileOrTheNewOne) {
 
 // The backups' file system is full, the file's is not: the backup is best
 // effort, so the save succeeds, and the earlier backup stays whole.
-TEST_F(FullFileSystem, FullBackupFolderDoesNotStopTheSave) {
+TEST_F(StowholdFullFileSystem, FullBackupFolderDoesNotStopTheSave) {
     SmallFileSystem fs_small(mount_point, "size=256k");
     if (!fs_small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     ScopedEnv backups("XDG_DATA_HOME", (mount_point / "data").string());
@@ -460,7 +460,7 @@ TEST_F(FullFileSystem, FullBackupFolderDoesNotStopTheSave) {
 }
 
 // Space is left but no inode for the temporary file.
-TEST_F(FullFileSystem, NoInodeLeftForTheTemporaryFile) {
+TEST_F(StowholdFullFileSystem, NoInodeLeftForTheTemporaryFile) {
     SmallFileSystem fs_small(mount_point, "size=1m,nr_inodes=16");
     if (!fs_small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     Doc doc = open("old\n");

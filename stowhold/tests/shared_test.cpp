@@ -29,7 +29,7 @@ void type(Shared& doc, std::string body) {
     doc.edit([&](auto& d) { d.value_mut().body = std::move(body); });
 }
 
-class SharedFiles : public ::testing::Test {
+class StowholdSharedFiles : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
@@ -37,7 +37,7 @@ protected:
     DocumentStore store;
 };
 
-TEST_F(SharedFiles, SpellingsOfOnePathShareARecord) {
+TEST_F(StowholdSharedFiles, SpellingsOfOnePathShareARecord) {
     fs::create_directory(dir / "sub");
     const DocHandle a = store.open(file, "from disk");
     const DocHandle b = store.open(dir / "sub" / ".." / "." / "notes.txt", "ignored");
@@ -52,7 +52,7 @@ TEST_F(SharedFiles, SpellingsOfOnePathShareARecord) {
     EXPECT_TRUE(store.open("../notes.txt", "").same_record(a));
 }
 
-TEST_F(SharedFiles, WriteCountsOnlyRealChanges) {
+TEST_F(StowholdSharedFiles, WriteCountsOnlyRealChanges) {
     DocHandle h = store.open(file, "one");
     EXPECT_EQ(h.version(), 1u);
     EXPECT_EQ(store.write(file, "one").version(), 1u);
@@ -63,7 +63,7 @@ TEST_F(SharedFiles, WriteCountsOnlyRealChanges) {
     EXPECT_EQ(fresh.read(), "made by write");
 }
 
-TEST_F(SharedFiles, CloseForgetsTheFileButHoldersKeepTheRecord) {
+TEST_F(StowholdSharedFiles, CloseForgetsTheFileButHoldersKeepTheRecord) {
     DocHandle h = store.open(file, "one");
     store.close(dir / "." / "notes.txt");
     EXPECT_FALSE(store.contains(file));
@@ -73,7 +73,7 @@ TEST_F(SharedFiles, CloseForgetsTheFileButHoldersKeepTheRecord) {
     store.close(dir / "never-opened.txt");
 }
 
-TEST_F(SharedFiles, HandleSavesItsText) {
+TEST_F(StowholdSharedFiles, HandleSavesItsText) {
     DocHandle h = store.open(file, "shared text");
     EXPECT_FALSE(h.save());
     EXPECT_EQ(read_file(file), "shared text");
@@ -82,7 +82,7 @@ TEST_F(SharedFiles, HandleSavesItsText) {
     EXPECT_TRUE(nowhere.save());
 }
 
-TEST_F(SharedFiles, OpenTiesTheDocumentToTheRecordsFile) {
+TEST_F(StowholdSharedFiles, OpenTiesTheDocumentToTheRecordsFile) {
     write_file(file, "text");
     Shared doc = open_shared(store.open(dir / "." / "notes.txt", read_file(file)));
     EXPECT_EQ(doc.document().path(), file);
@@ -95,7 +95,7 @@ TEST_F(SharedFiles, OpenTiesTheDocumentToTheRecordsFile) {
     EXPECT_EQ(bad.error().position, 2u);
 }
 
-TEST_F(SharedFiles, CleanHolderFollowsAnEdit) {
+TEST_F(StowholdSharedFiles, CleanHolderFollowsAnEdit) {
     Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));
     b.edit([](auto& d) {
@@ -114,7 +114,7 @@ TEST_F(SharedFiles, CleanHolderFollowsAnEdit) {
     EXPECT_EQ(b.sync(), SyncOutcome::NothingNew);
 }
 
-TEST_F(SharedFiles, ModifiedHolderIsToldAndChooses) {
+TEST_F(StowholdSharedFiles, ModifiedHolderIsToldAndChooses) {
     Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));
     type(a, "a's edit");
@@ -137,7 +137,7 @@ TEST_F(SharedFiles, ModifiedHolderIsToldAndChooses) {
     EXPECT_EQ(a.sync(), SyncOutcome::NothingNew);
 }
 
-TEST_F(SharedFiles, UnchangedTextDoesNotCountAVersion) {
+TEST_F(StowholdSharedFiles, UnchangedTextDoesNotCountAVersion) {
     Shared a = open_shared(store.open(file, "one"));
     a.edit([](auto& d) { d.commit(); });
     a.edit([](auto& d) { d.value_mut(); });
@@ -148,7 +148,7 @@ TEST_F(SharedFiles, UnchangedTextDoesNotCountAVersion) {
     EXPECT_EQ(a.handle()->version(), 2u);
 }
 
-TEST_F(SharedFiles, TextsThatCannotBeSharedAreNot) {
+TEST_F(StowholdSharedFiles, TextsThatCannotBeSharedAreNot) {
     Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));
     type(a, "not \xFF UTF-8");
@@ -164,7 +164,7 @@ TEST_F(SharedFiles, TextsThatCannotBeSharedAreNot) {
     EXPECT_EQ(b.seen_version(), 1u);
 }
 
-TEST_F(SharedFiles, TakenTextIsWhatTheNextDiskCheckComparesWith) {
+TEST_F(StowholdSharedFiles, TakenTextIsWhatTheNextDiskCheckComparesWith) {
     write_file(file, "on disk");
     Shared a = open_shared(store.open(file, "on disk"));
     Shared b = open_shared(store.open(file, "on disk"));
@@ -180,7 +180,7 @@ TEST_F(SharedFiles, TakenTextIsWhatTheNextDiskCheckComparesWith) {
     EXPECT_EQ(b.document().value().body, "unsaved in a");
 }
 
-TEST_F(SharedFiles, AttachAfterSavingUnderANewPath) {
+TEST_F(StowholdSharedFiles, AttachAfterSavingUnderANewPath) {
     Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));
     type(a, "edited");
@@ -204,7 +204,7 @@ TEST_F(SharedFiles, AttachAfterSavingUnderANewPath) {
     EXPECT_TRUE(a.document().is_modified());
 }
 
-TEST_F(SharedFiles, AttachPublishesIntoARecordThatDiffers) {
+TEST_F(StowholdSharedFiles, AttachPublishesIntoARecordThatDiffers) {
     Shared a = open_shared(store.open(file, "mine"));
     const DocHandle other = store.open(dir / "other.txt", "older text");
     a.attach(other);
@@ -213,7 +213,7 @@ TEST_F(SharedFiles, AttachPublishesIntoARecordThatDiffers) {
     EXPECT_EQ(a.seen_version(), 2u);
 }
 
-TEST(SharedDocument, WithoutAHandleBehavesLikeAPlainDocument) {
+TEST(StowholdSharedDocument, WithoutAHandleBehavesLikeAPlainDocument) {
     Shared doc(stowhold::Document<Text>(Text{"untitled"}));
     type(doc, "edited");
     EXPECT_EQ(doc.sync(), SyncOutcome::NothingNew);

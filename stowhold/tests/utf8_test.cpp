@@ -11,7 +11,7 @@ struct Utf8Case {
     std::optional<std::size_t> invalid_at;
 };
 
-TEST(Utf8, ReportsFirstInvalidByte) {
+TEST(StowholdUtf8, ReportsFirstInvalidByte) {
     const Utf8Case cases[] = {
         {"", std::nullopt},
         {"plain ascii text that is longer than eight bytes", std::nullopt},
@@ -34,7 +34,7 @@ TEST(Utf8, ReportsFirstInvalidByte) {
 
 namespace {
 
-TEST(Utf8, ReplacesEachInvalidSequenceOnce) {
+TEST(StowholdUtf8, ReplacesEachInvalidSequenceOnce) {
     const struct {
         std::string in;
         std::string out;

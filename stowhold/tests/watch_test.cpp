@@ -17,7 +17,7 @@ using stowhold::Watcher;
 using stowhold_test::eventually;
 using testsupport::write_file;
 
-class Watch : public ::testing::Test {
+class StowholdWatch : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     fs::path file = dir / "notes.txt";
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(Watch, WritingTheFileRaisesTheFlagOnce) {
+TEST_F(StowholdWatch, WritingTheFileRaisesTheFlagOnce) {
     write_file(file, "one");
     auto w = Watcher::create(file);
     ASSERT_TRUE(w);
@@ -51,7 +51,7 @@ TEST_F(Watch, WritingTheFileRaisesTheFlagOnce) {
     EXPECT_TRUE(w->take_change());
 }
 
-TEST_F(Watch, OtherNamesSubfoldersAndRemovalStayQuiet) {
+TEST_F(StowholdWatch, OtherNamesSubfoldersAndRemovalStayQuiet) {
     write_file(file, "one");
     fs::create_directory(dir / "sub");
     auto w = Watcher::create(file);
@@ -64,7 +64,7 @@ TEST_F(Watch, OtherNamesSubfoldersAndRemovalStayQuiet) {
     EXPECT_TRUE(raised(*w));
 }
 
-TEST_F(Watch, RenameOntoTheNameRaisesTheFlag) {
+TEST_F(StowholdWatch, RenameOntoTheNameRaisesTheFlag) {
     write_file(file, "one");
     auto w = Watcher::create(file);
     ASSERT_TRUE(w);
@@ -74,7 +74,7 @@ TEST_F(Watch, RenameOntoTheNameRaisesTheFlag) {
     expect_quiet(*w, [&] { fs::rename(file, dir / "moved-away.txt"); });
 }
 
-TEST_F(Watch, OwnAtomicSaveRaisesTheFlag) {
+TEST_F(StowholdWatch, OwnAtomicSaveRaisesTheFlag) {
     write_file(file, "one");
     auto w = Watcher::create(file);
     ASSERT_TRUE(w);
@@ -82,7 +82,7 @@ TEST_F(Watch, OwnAtomicSaveRaisesTheFlag) {
     EXPECT_TRUE(raised(*w));
 }
 
-TEST_F(Watch, UnwatchablePathsGetNoWatcher) {
+TEST_F(StowholdWatch, UnwatchablePathsGetNoWatcher) {
     EXPECT_FALSE(Watcher::create(dir / "missing" / "notes.txt"));
     EXPECT_FALSE(Watcher::create("/"));
     EXPECT_FALSE(Watcher::create(dir / ".."));
@@ -91,7 +91,7 @@ TEST_F(Watch, UnwatchablePathsGetNoWatcher) {
     EXPECT_FALSE(Watcher::create(dir / "plain" / "notes.txt"));
 }
 
-TEST_F(Watch, BareNameWatchesTheCurrentDirectory) {
+TEST_F(StowholdWatch, BareNameWatchesTheCurrentDirectory) {
     auto w = [&] {
         testsupport::ScopedCurrentDir here(dir.path());
         return Watcher::create("notes.txt");
@@ -101,7 +101,7 @@ TEST_F(Watch, BareNameWatchesTheCurrentDirectory) {
     EXPECT_TRUE(raised(*w));
 }
 
-TEST_F(Watch, LinkSeesChangesThroughEitherName) {
+TEST_F(StowholdWatch, LinkSeesChangesThroughEitherName) {
     fs::create_directory(dir / "real");
     const fs::path target = dir / "real" / "target.txt";
     write_file(target, "one");
@@ -117,7 +117,7 @@ TEST_F(Watch, LinkSeesChangesThroughEitherName) {
     EXPECT_TRUE(raised(*w));
 }
 
-TEST_F(Watch, MovedWatcherKeepsWatching) {
+TEST_F(StowholdWatch, MovedWatcherKeepsWatching) {
     write_file(file, "one");
     auto made = Watcher::create(file);
     ASSERT_TRUE(made);
@@ -127,7 +127,7 @@ TEST_F(Watch, MovedWatcherKeepsWatching) {
     EXPECT_TRUE(raised(w));
 }
 
-TEST_F(Watch, DroppedWatchersLetANewOneStart) {
+TEST_F(StowholdWatch, DroppedWatchersLetANewOneStart) {
     {
         auto a = Watcher::create(file);
         auto b = Watcher::create(dir / "b.txt");
@@ -140,7 +140,7 @@ TEST_F(Watch, DroppedWatchersLetANewOneStart) {
 }
 
 // More files than the system's limit of notifier instances per user.
-TEST_F(Watch, FiveHundredFilesInFiftyFoldersAllNotice) {
+TEST_F(StowholdWatch, FiveHundredFilesInFiftyFoldersAllNotice) {
     std::vector<fs::path> files;
     for (int d = 0; d < 50; ++d) {
         const fs::path folder = dir / ("folder" + std::to_string(d));

@@ -21,7 +21,7 @@ namespace {
 
 std::string roundtrip(std::string_view text) { return Document::from_string(text).to_string(); }
 
-TEST(DocumentText, WritesTheCanonicalForm) {
+TEST(QuillaryDocumentText, WritesTheCanonicalForm) {
     Document doc;
     doc.entries = {{"title", "Hello"}};
     doc.sections.emplace_back("A", std::vector<Entry>{{"x", "1"}, {"y", ""}},
@@ -32,7 +32,7 @@ TEST(DocumentText, WritesTheCanonicalForm) {
     EXPECT_EQ(Document::from_string(text), doc);
 }
 
-TEST(DocumentText, ReadsAndWritesBack) {
+TEST(QuillaryDocumentText, ReadsAndWritesBack) {
     struct Case {
         const char* name;
         std::string in, out;
@@ -59,7 +59,7 @@ TEST(DocumentText, ReadsAndWritesBack) {
     for (const auto& c : cases) EXPECT_EQ(roundtrip(c.in), c.out) << c.name;
 }
 
-TEST(DocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
+TEST(QuillaryDocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
     testing::internal::CaptureStderr();
     const Document doc = Document::from_string("## early\nk0\n# A\n## B\n#### D\r\nk 1\n");
     const std::string err = testing::internal::GetCapturedStderr();
@@ -75,7 +75,7 @@ TEST(DocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
     EXPECT_EQ(b.entries[0], (Entry{"k", "1"}));
 }
 
-TEST(DocumentText, ChildrenKeepFileOrder) {
+TEST(QuillaryDocumentText, ChildrenKeepFileOrder) {
     const Document doc = Document::from_string("# A\n## a1\n## a2\n### deep\n## a3\n# B\n");
     ASSERT_EQ(doc.sections.size(), 2u);
     const auto& a = doc.sections[0].sections;
@@ -86,7 +86,7 @@ TEST(DocumentText, ChildrenKeepFileOrder) {
     EXPECT_EQ(a[2].name, "a3");
 }
 
-TEST(DocumentText, LimitsOfWritingAndReadingBack) {
+TEST(QuillaryDocumentText, LimitsOfWritingAndReadingBack) {
     Document doc;
     doc.entries = {{"", ""}, {"two words", "v"}, {"k", "line1\nline2"}, {"#hash", "x"}};
     const Document back = Document::from_string(doc.to_string());
@@ -96,7 +96,7 @@ TEST(DocumentText, LimitsOfWritingAndReadingBack) {
     EXPECT_EQ(back.sections[0].name, "hash x");
 }
 
-TEST(DocumentFormat, LoadRejectsInvalidUtf8WithPosition) {
+TEST(QuillaryDocumentFormat, LoadRejectsInvalidUtf8WithPosition) {
     auto bad = Document::load("# A\nkey \xFF value\n");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().position, 8u);
@@ -118,7 +118,7 @@ Document nested(std::size_t depth) {
     return doc;
 }
 
-TEST(DocumentDepth, VeryDeepTreesCopyCompareAndDestroyWithoutRecursion) {
+TEST(QuillaryDocumentDepth, VeryDeepTreesCopyCompareAndDestroyWithoutRecursion) {
     Document doc = nested(100000);
     Document copy = doc;
     EXPECT_EQ(copy, doc);
@@ -129,7 +129,7 @@ TEST(DocumentDepth, VeryDeepTreesCopyCompareAndDestroyWithoutRecursion) {
     EXPECT_EQ(assigned, copy);
 }
 
-TEST(DocumentDepth, FiveThousandLevelsReadAndWriteBack) {
+TEST(QuillaryDocumentDepth, FiveThousandLevelsReadAndWriteBack) {
     std::string text;
     std::string hashes;
     for (int i = 0; i < 5000; ++i) {
@@ -147,7 +147,7 @@ TEST(DocumentDepth, FiveThousandLevelsReadAndWriteBack) {
 
 namespace {
 
-TEST(DocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
+TEST(QuillaryDocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
     const std::string base = "# A\n\na 1\nb 2\nc 3\nd 4\ne 5\n";
     const std::string ours = "# A\n\na one\nb 2\nc 3\nd 4\ne 5\n";
     const std::string theirs = "# A\n\na 1\nb 2\nc 3\nd 4\ne five\n";
@@ -163,7 +163,7 @@ TEST(DocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
 
 // An undo step is weighed by what the document holds: long values and deep
 // trees count, not only the length of the text.
-TEST(DocumentFootprint, CountsEveryStringAndList) {
+TEST(QuillaryDocumentFootprint, CountsEveryStringAndList) {
     Document small = Document::from_string("k v\n");
     Document wide;
     for (int i = 0; i < 1000; ++i) wide.entries.emplace_back("key", std::string(1000, 'v'));

@@ -59,7 +59,7 @@ bool follow_until(EditorApp& app, const std::function<bool()>& done) {
     return done();
 }
 
-TEST(EditorApp, StartsWithOneUntitledTab) {
+TEST(QuillaryEditorApp, StartsWithOneUntitledTab) {
     EditorApp app({});
     ASSERT_EQ(app.tab_count(), 1u);
     EXPECT_EQ(app.title("quillary"), "untitled \u2014 quillary");
@@ -67,7 +67,7 @@ TEST(EditorApp, StartsWithOneUntitledTab) {
     EXPECT_FALSE(app.any_file());
 }
 
-TEST(EditorApp, TwoSpellingsOfOneFileShareOneRecord) {
+TEST(QuillaryEditorApp, TwoSpellingsOfOneFileShareOneRecord) {
     TempDir dir;
     write_file(dir / "a.txt", "# A\n\nk v\n");
     EditorApp app({dir / "a.txt", dir.path() / "sub" / ".." / "a.txt"});
@@ -82,7 +82,7 @@ TEST(EditorApp, TwoSpellingsOfOneFileShareOneRecord) {
 // A file that is there but is not text opens as an empty tab, whose save must
 // not put nothing over the file: through every way in, and after an edit
 // undone back to the empty document.
-TEST(EditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
+TEST(QuillaryEditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
     TempDir dir;
     const std::string bytes = "caf\xE9 latin-1\n";
     write_file(dir / "old.txt", bytes);
@@ -110,7 +110,7 @@ TEST(EditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
     EXPECT_EQ(read_file(dir / "old.txt"), "key\n");
 }
 
-TEST(EditorApp, MissingFileOpensEmptyAndSaveCreatesIt) {
+TEST(QuillaryEditorApp, MissingFileOpensEmptyAndSaveCreatesIt) {
     TempDir dir;
     EditorApp app({dir / "new.txt"});
     EXPECT_EQ(app.tab(0).title(), "new.txt");
@@ -118,7 +118,7 @@ TEST(EditorApp, MissingFileOpensEmptyAndSaveCreatesIt) {
     EXPECT_TRUE(fs::exists(dir / "new.txt"));
 }
 
-TEST(EditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
+TEST(QuillaryEditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "size number\n");
@@ -146,7 +146,7 @@ TEST(EditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
 // other tab re-reads it into another shape): the edit stays the editing
 // tab's own, is never handed back to it as someone else's, and reaches the
 // file only by its save.
-TEST(EditorApp, TextsThatReadBackDifferentlyStayTheEditingTabsOwn) {
+TEST(QuillaryEditorApp, TextsThatReadBackDifferentlyStayTheEditingTabsOwn) {
     const Command edits[] = {
         command::SetValue{{0}, 0, "a\n\nb"},
         command::SetKey{{0}, 0, "#k"},
@@ -175,7 +175,7 @@ TEST(EditorApp, TextsThatReadBackDifferentlyStayTheEditingTabsOwn) {
     }
 }
 
-TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
+TEST(QuillaryEditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");
     FakeSaveDialog dialog;
@@ -199,7 +199,7 @@ TEST(EditorApp, SaveWaitsForAConflictButSaveAsClearsIt) {
 
 // Another program writes the file and the user saves before any frame has
 // looked at the disk: the save shows the conflict instead of writing over it.
-TEST(EditorApp, ASaveRightAfterAnOutsideWriteShowsTheConflict) {
+TEST(QuillaryEditorApp, ASaveRightAfterAnOutsideWriteShowsTheConflict) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");
     EditorApp app({dir / "a.txt"});
@@ -216,7 +216,7 @@ TEST(EditorApp, ASaveRightAfterAnOutsideWriteShowsTheConflict) {
 
 // A clean tab whose file becomes unreadable keeps its text, says so, and
 // saves over the file only when told to.
-TEST(EditorApp, AFileThatBecomesUnreadableIsShownAndNotWrittenOver) {
+TEST(QuillaryEditorApp, AFileThatBecomesUnreadableIsShownAndNotWrittenOver) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");
     EditorApp app({dir / "a.txt"});
@@ -244,7 +244,7 @@ TEST(EditorApp, AFileThatBecomesUnreadableIsShownAndNotWrittenOver) {
     EXPECT_FALSE(app.tab(0).conflict());
 }
 
-TEST(EditorApp, ConflictAnswers) {
+TEST(QuillaryEditorApp, ConflictAnswers) {
     struct Case {
         ConflictChoice choice;
         const char* shown;
@@ -270,7 +270,7 @@ TEST(EditorApp, ConflictAnswers) {
     }
 }
 
-TEST(EditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
+TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     TempDir dir;
     fs::create_directories(dir / "gone");
     write_file(dir / "gone" / "a.txt", "k 1\n");
@@ -284,7 +284,7 @@ TEST(EditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     EXPECT_TRUE(app.tab(0).is_modified());
 }
 
-TEST(EditorApp, ClosingTheLastTabOnAFileReleasesItsRecord) {
+TEST(QuillaryEditorApp, ClosingTheLastTabOnAFileReleasesItsRecord) {
     TempDir dir;
     write_file(dir / "a.txt", "k disk\n");
     EditorApp app({dir / "a.txt", dir / "b.txt"});
@@ -305,7 +305,7 @@ TEST(EditorApp, ClosingTheLastTabOnAFileReleasesItsRecord) {
     EXPECT_EQ(app.active_index(), 1u);
 }
 
-TEST(EditorApp, ClosingAndQuittingAskFirstWhenThereAreEdits) {
+TEST(QuillaryEditorApp, ClosingAndQuittingAskFirstWhenThereAreEdits) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");
     EditorApp app({dir / "a.txt", dir / "b.txt"});
@@ -337,7 +337,7 @@ TEST(EditorApp, ClosingAndQuittingAskFirstWhenThereAreEdits) {
 
 // With tabs a, b*, c*: a reload confirmation waits for b, a closes, and the
 // answer still reloads b, never the tab that moved into b's place.
-TEST(EditorApp, APendingConfirmationBelongsToItsTab) {
+TEST(QuillaryEditorApp, APendingConfirmationBelongsToItsTab) {
     TempDir dir;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_file(dir / name, "k disk\n");
     EditorApp app({dir / "a.txt", dir / "b.txt", dir / "c.txt"});
@@ -364,7 +364,7 @@ TEST(EditorApp, APendingConfirmationBelongsToItsTab) {
     EXPECT_EQ(app.tab_count(), 1u);
 }
 
-TEST(EditorApp, UndoRedoAndTabSwitchesReplaceTheDocumentShown) {
+TEST(QuillaryEditorApp, UndoRedoAndTabSwitchesReplaceTheDocumentShown) {
     TempDir dir;
     write_file(dir / "a.txt", "k 1\n");
     EditorApp app({dir / "a.txt"});

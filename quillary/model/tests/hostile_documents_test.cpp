@@ -31,7 +31,7 @@ std::string read_file(const fs::path& path) {
 }
 namespace command = quillary::command;
 
-class HostileDocuments : public ::testing::Test {
+class QuillaryHostileDocuments : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(HostileDocuments, FiveThousandNestedLevels) {
+TEST_F(QuillaryHostileDocuments, FiveThousandNestedLevels) {
     const std::string text = hostile::nested(5000);
     testsupport::write_file(file, text);
     EditorApp app({file});
@@ -88,7 +88,7 @@ TEST_F(HostileDocuments, FiveThousandNestedLevels) {
     save_and_check(app, before);
 }
 
-TEST_F(HostileDocuments, HundredMegabytes) {
+TEST_F(QuillaryHostileDocuments, HundredMegabytes) {
     const std::string text = hostile::large(100u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
@@ -99,7 +99,7 @@ TEST_F(HostileDocuments, HundredMegabytes) {
     save_and_check(app, text);
 }
 
-TEST_F(HostileDocuments, LineOfTenMegabytes) {
+TEST_F(QuillaryHostileDocuments, LineOfTenMegabytes) {
     const std::string text = hostile::long_line(10u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
@@ -111,7 +111,7 @@ TEST_F(HostileDocuments, LineOfTenMegabytes) {
     save_and_check(app, text);
 }
 
-TEST_F(HostileDocuments, MillionOneCharacterEntries) {
+TEST_F(QuillaryHostileDocuments, MillionOneCharacterEntries) {
     const std::string text = hostile::tiny_entries(1000000);
     testsupport::write_file(file, text);
     EditorApp app({file});
@@ -125,7 +125,7 @@ TEST_F(HostileDocuments, MillionOneCharacterEntries) {
 
 // No UTF-8 text: the tab opens empty under the file's name; saving without
 // an edit leaves the file alone, and after an edit the backup keeps it.
-TEST_F(HostileDocuments, FileThatIsNoText) {
+TEST_F(QuillaryHostileDocuments, FileThatIsNoText) {
     const std::string bytes = hostile::not_text(1u << 20);
     testsupport::write_file(file, bytes);
     EditorApp app({file});
@@ -139,7 +139,7 @@ TEST_F(HostileDocuments, FileThatIsNoText) {
 }
 
 // NUL bytes are valid UTF-8: such a file opens as text and keeps them.
-TEST_F(HostileDocuments, TextWithNulBytes) {
+TEST_F(QuillaryHostileDocuments, TextWithNulBytes) {
     const std::string text("key a\0b\n# sec\0tion\n\n\0 x\n", 24);
     testsupport::write_file(file, text);
     EditorApp app({file});

@@ -33,7 +33,7 @@ using testsupport::ScopedEnv;
 
 } // namespace
 
-TEST(ParseType, FirstWordDecides) {
+TEST(QuillaryParseType, FirstWordDecides) {
     const struct {
         std::string_view text;
         ValueType expected;
@@ -74,7 +74,7 @@ TEST(ParseType, FirstWordDecides) {
         EXPECT_EQ(describe(quillary::parse_type(c.text)), describe(c.expected)) << "text: " << c.text;
 }
 
-TEST(ParseSchema, EntriesBeforeTheFirstHeaderOnly) {
+TEST(QuillaryParseSchema, EntriesBeforeTheFirstHeaderOnly) {
     const Schema schema = Schema::from_string(
         "title\n"
         "notes multiline\n"
@@ -101,7 +101,7 @@ TEST(ParseSchema, EntriesBeforeTheFirstHeaderOnly) {
     EXPECT_TRUE(schema.types.contains("title"));
 }
 
-TEST(ParseSchema, LaterLinesAndOddFiles) {
+TEST(QuillaryParseSchema, LaterLinesAndOddFiles) {
     const struct {
         std::string_view text;
         std::string_view key;
@@ -124,7 +124,7 @@ TEST(ParseSchema, LaterLinesAndOddFiles) {
             << "text: " << c.text;
 }
 
-TEST(FileExtension, AfterTheLastDotOfTheFileName) {
+TEST(QuillaryFileExtension, AfterTheLastDotOfTheFileName) {
     const struct {
         std::string_view path;
         std::optional<std::string> expected;
@@ -150,7 +150,7 @@ TEST(FileExtension, AfterTheLastDotOfTheFileName) {
     for (const auto& c : cases) EXPECT_EQ(quillary::file_extension(c.path), c.expected) << c.path;
 }
 
-TEST(SchemaPath, ConfigFolderFromTheEnvironment) {
+TEST(QuillarySchemaPath, ConfigFolderFromTheEnvironment) {
     const struct {
         const char* xdg;
         const char* home;
@@ -180,9 +180,9 @@ TEST(SchemaPath, ConfigFolderFromTheEnvironment) {
     }
 }
 
-class SchemaFiles : public testing::Test {
+class QuillarySchemaFiles : public testing::Test {
 protected:
-    SchemaFiles() { std::filesystem::create_directories(folder()); }
+    QuillarySchemaFiles() { std::filesystem::create_directories(folder()); }
 
     std::filesystem::path folder() const { return config_.path() / "quillary"; }
     void write(std::string_view name, std::string_view text) const { testsupport::write_file(folder() / name, text); }
@@ -191,7 +191,7 @@ protected:
     ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path().c_str()};
 };
 
-TEST_F(SchemaFiles, ReadByExtension) {
+TEST_F(QuillarySchemaFiles, ReadByExtension) {
     write("txt.schema", "tint color\n");
     write(".schema", "tint number\n");
     write("TXT.schema", "tint path\n");
@@ -213,7 +213,7 @@ TEST_F(SchemaFiles, ReadByExtension) {
     EXPECT_FALSE(quillary::handles("/docs/notes.md"));
 }
 
-TEST_F(SchemaFiles, UnreadableFilesGiveTheEmptySchema) {
+TEST_F(QuillarySchemaFiles, UnreadableFilesGiveTheEmptySchema) {
     // not UTF-8
     write("bin.schema", "tint color\n\xff\xfe\n");
     EXPECT_EQ(Schema::for_extension("bin"), Schema{});
@@ -240,7 +240,7 @@ TEST_F(SchemaFiles, UnreadableFilesGiveTheEmptySchema) {
     EXPECT_EQ(describe(Schema::for_extension("link").value_type("tint")), "Color");
 }
 
-TEST(SchemaLocation, RelativeConfigFolderWithoutEnvironment) {
+TEST(QuillarySchemaLocation, RelativeConfigFolderWithoutEnvironment) {
     testsupport::TempDir cwd;
     std::filesystem::create_directories(cwd / ".config/quillary");
     testsupport::write_file(cwd / ".config/quillary/txt.schema", "tint color\n");

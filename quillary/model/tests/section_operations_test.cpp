@@ -69,14 +69,14 @@ std::string outline(const Document& d) {
     return out;
 }
 
-TEST(SectionOutline, RoundTrips) {
+TEST(QuillarySectionOutline, RoundTrips) {
     for (const char* text : {"", ".t", "A", ".t .u A(.x B(.z)) C", "A(B(C(D)) E)"})
         EXPECT_EQ(outline(doc(text)), text);
 }
 
 // --- Lookups -----------------------------------------------------------------
 
-TEST(SectionLookups, WalkPaths) {
+TEST(QuillarySectionLookups, WalkPaths) {
     const struct {
         NodePath path;
         const char* section;  // name, or nullptr for none
@@ -113,7 +113,7 @@ TEST(SectionLookups, WalkPaths) {
     }
 }
 
-TEST(SectionLookups, ReachIntoTheDocument) {
+TEST(QuillarySectionLookups, ReachIntoTheDocument) {
     Document d = doc(".t A(.x B)");
     EXPECT_EQ(d.entries_at_mut({}), &d.entries);
     EXPECT_EQ(d.sections_at_mut({}), &d.sections);
@@ -151,7 +151,7 @@ auto dissolve(NodePath path) {
     return [=](Document& d) { d.dissolve_section(path); };
 }
 
-TEST(SectionOperations, TakeSection) {
+TEST(QuillarySectionOperations, TakeSection) {
     Document d = doc(".t A(.x B(.z) C) D E");
     EXPECT_FALSE(d.take_section({}));
     EXPECT_FALSE(d.take_section({3}));
@@ -172,7 +172,7 @@ TEST(SectionOperations, TakeSection) {
     EXPECT_EQ(outline(d), ".t D");
 }
 
-TEST(SectionOperations, MoveWithinOneList) {
+TEST(QuillarySectionOperations, MoveWithinOneList) {
     const OperationCase cases[] = {
         {"first to the gap before the last", "A B C", move({0}, {}, 2), "B A C"},
         {"last to the top", "A B C", move({2}, {}, 0), "C A B"},
@@ -188,7 +188,7 @@ TEST(SectionOperations, MoveWithinOneList) {
     run(cases);
 }
 
-TEST(SectionOperations, MoveAcrossLists) {
+TEST(QuillarySectionOperations, MoveAcrossLists) {
     const OperationCase cases[] = {
         {"into a later sibling", "A B C", move({0}, {1}, 0), "B(A) C"},
         {"into a later sibling as last child", "A B C(D E)", move({0}, {2}, 2), "B C(D E A)"},
@@ -206,7 +206,7 @@ TEST(SectionOperations, MoveAcrossLists) {
     run(cases);
 }
 
-TEST(SectionOperations, RefusedOrStaleMovesChangeNothing) {
+TEST(QuillarySectionOperations, RefusedOrStaleMovesChangeNothing) {
     const char* tree = ".t A(.x B(C)) D";
     const OperationCase cases[] = {
         {"empty source", tree, move({}, {1}, 0), tree},
@@ -225,7 +225,7 @@ TEST(SectionOperations, RefusedOrStaleMovesChangeNothing) {
     run(cases);
 }
 
-TEST(SectionOperations, SwapSections) {
+TEST(QuillarySectionOperations, SwapSections) {
     const OperationCase cases[] = {
         {"siblings", "A B C", swap({0}, {2}), "C B A"},
         {"order of the paths does not matter", "A B C", swap({2}, {0}), "C B A"},
@@ -243,7 +243,7 @@ TEST(SectionOperations, SwapSections) {
     run(cases);
 }
 
-TEST(SectionOperations, DissolveSection) {
+TEST(QuillarySectionOperations, DissolveSection) {
     const OperationCase cases[] = {
         {"top level with entries and children", ".t A(.x .y B(.z) C) D", dissolve({0}),
          ".t .x .y B(.z) C D"},
@@ -260,7 +260,7 @@ TEST(SectionOperations, DissolveSection) {
     run(cases);
 }
 
-TEST(SectionOperations, DissolvedEntriesAreWrittenBeforeTheFirstHeader) {
+TEST(QuillarySectionOperations, DissolvedEntriesAreWrittenBeforeTheFirstHeader) {
     Document d = Document::from_string("title Hello\n# A\nx 1\n## B\nz 2\n# C\n");
     d.dissolve_section({0});
     EXPECT_EQ(d.to_string(), "title Hello\nx 1\n# B\n\nz 2\n# C\n\n");
@@ -268,7 +268,7 @@ TEST(SectionOperations, DissolvedEntriesAreWrittenBeforeTheFirstHeader) {
 
 // --- Very deep trees ---------------------------------------------------------
 
-TEST(SectionOperations, DeepTreesNeedNoRecursion) {
+TEST(QuillarySectionOperations, DeepTreesNeedNoRecursion) {
     // A chain of sections named by their depth, beside one short section.
     constexpr std::size_t depth = 200000;
     Document d;
@@ -423,7 +423,7 @@ Document expected_move(Document d, const NodePath& from, const NodePath& to, std
     return d;
 }
 
-TEST(SectionOperations, RandomEditsNeverLoseOrDuplicate) {
+TEST(QuillarySectionOperations, RandomEditsNeverLoseOrDuplicate) {
     Fuzzer fuzz;
     Document d = fuzz.document();
     int applied = 0;

@@ -13,7 +13,7 @@ using arbolet::NodePath;
 // "# A" with entries a1 a2 and child "B" (entry b1), then "# C"; one own entry.
 const char* const kStart = "top 0\n# A\n\na1 1\na2 2\n## B\n\nb1 x\n# C\n\n";
 
-TEST(TabRun, AppliesEachCommandAndIgnoresStalePaths) {
+TEST(QuillaryTabRun, AppliesEachCommandAndIgnoresStalePaths) {
     struct Case {
         const char* name;
         Command command;

@@ -35,7 +35,7 @@ const Color kOrange{255, 136, 0, 255};
 
 } // namespace
 
-TEST(ParseColor, ReadsEveryFormAndRemembersIt) {
+TEST(QuillaryParseColor, ReadsEveryFormAndRemembersIt) {
     const auto hex = ColorForm::hex;
     const auto unit = ColorForm::unit_floats();
     const auto bytes = ColorForm::bytes();
@@ -92,7 +92,7 @@ TEST(ParseColor, ReadsEveryFormAndRemembersIt) {
         EXPECT_EQ(describe(quillary::parse_color(c.text)), describe(c.expected)) << "text: " << c.text;
 }
 
-TEST(FormatColor, WritesTheFormItWasReadIn) {
+TEST(QuillaryFormatColor, WritesTheFormItWasReadIn) {
     const auto hex = ColorForm::hex;
     const struct {
         Color color;
@@ -145,7 +145,7 @@ TEST(FormatColor, WritesTheFormItWasReadIn) {
             << describe(c.color) << " as " << describe(c.form);
 }
 
-TEST(FormatColor, AnUnchangedColourKeepsItsWriting) {
+TEST(QuillaryFormatColor, AnUnchangedColourKeepsItsWriting) {
     const struct {
         std::string_view text;
         std::string_view expected;
@@ -166,7 +166,7 @@ TEST(FormatColor, AnUnchangedColourKeepsItsWriting) {
     }
 }
 
-TEST(FormatColor, RoundTripsThroughPicksInEveryForm) {
+TEST(QuillaryFormatColor, RoundTripsThroughPicksInEveryForm) {
     std::mt19937 rng(20240611);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const auto chance = [&] { return pick(0, 1) == 1; };
@@ -232,7 +232,7 @@ TEST(FormatColor, RoundTripsThroughPicksInEveryForm) {
     }
 }
 
-TEST(HexDigits, OneOrTwoDigitsPerByteInEitherCase) {
+TEST(QuillaryHexDigits, OneOrTwoDigitsPerByteInEitherCase) {
     using quillary::DigitMode;
     using quillary::LetterCase;
     const std::uint8_t bytes[] = {0x0a, 0x0b, 0x00, 0x0f};
@@ -244,7 +244,7 @@ TEST(HexDigits, OneOrTwoDigitsPerByteInEitherCase) {
     EXPECT_EQ(quillary::hex_digits({}, DigitMode::Two, LetterCase::Upper), "");
 }
 
-TEST(ShortDecimal, ShortestPlainText) {
+TEST(QuillaryShortDecimal, ShortestPlainText) {
     const struct {
         double value;
         std::string_view expected;
@@ -272,7 +272,7 @@ TEST(ShortDecimal, ShortestPlainText) {
     EXPECT_EQ(tiny, "0." + std::string(323, '0') + "5");
 }
 
-TEST(ShortDecimal, ReadsBackExactlyAndNeverUsesAnExponent) {
+TEST(QuillaryShortDecimal, ReadsBackExactlyAndNeverUsesAnExponent) {
     std::mt19937_64 rng(99);
     for (int i = 0; i < 5000; ++i) {
         double value;
@@ -288,7 +288,7 @@ TEST(ShortDecimal, ReadsBackExactlyAndNeverUsesAnExponent) {
     }
 }
 
-TEST(FormatNumber, RoundsToThreePlaces) {
+TEST(QuillaryFormatNumber, RoundsToThreePlaces) {
     const struct {
         double value;
         std::string_view expected;
@@ -308,7 +308,7 @@ TEST(FormatNumber, RoundsToThreePlaces) {
     for (const auto& c : cases) EXPECT_EQ(quillary::format_number(c.value), c.expected) << c.value;
 }
 
-TEST(ReadNumber, WholeWordsInDecimalNotationOnly) {
+TEST(QuillaryReadNumber, WholeWordsInDecimalNotationOnly) {
     const struct {
         std::string_view word;
         std::optional<double> as_double;
@@ -350,7 +350,7 @@ TEST(ReadNumber, WholeWordsInDecimalNotationOnly) {
     EXPECT_TRUE(std::signbit(*quillary::read_float("-1e-50")));
 }
 
-TEST(SplitWords, AtRunsOfUnicodeWhiteSpace) {
+TEST(QuillarySplitWords, AtRunsOfUnicodeWhiteSpace) {
     using Words = std::vector<std::string_view>;
     EXPECT_EQ(quillary::split_words("  a  b\tc\n"), (Words{"a", "b", "c"}));
     EXPECT_EQ(quillary::split_words("a\u00A0b\u3000\u2028c"), (Words{"a", "b", "c"}));

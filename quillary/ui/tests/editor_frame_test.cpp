@@ -146,7 +146,7 @@ struct Editor {
     }
 };
 
-TEST(EditorFrame, ShortcutsOnlyWhileTheEditorIsTheActiveArea) {
+TEST(QuillaryEditorFrame, ShortcutsOnlyWhileTheEditorIsTheActiveArea) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Editor e({dir / "a.txt"}, true);
@@ -176,7 +176,7 @@ TEST(EditorFrame, ShortcutsOnlyWhileTheEditorIsTheActiveArea) {
     EXPECT_EQ(e.app.tab_count(), 3u);
 }
 
-TEST(EditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
+TEST(QuillaryEditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Editor e({dir / "a.txt"});
@@ -214,7 +214,7 @@ TEST(EditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
 
 // A drag of a number field, a slide and a pick in the colour picker each make
 // many changes over many frames; each is one undo step.
-TEST(EditorFrame, OneGestureIsOneUndoStep) {
+TEST(QuillaryEditorFrame, OneGestureIsOneUndoStep) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "w number\nv slider 0 100\nc color\n");
@@ -253,7 +253,7 @@ TEST(EditorFrame, OneGestureIsOneUndoStep) {
     EXPECT_EQ(e.text_of(0), text) << "one Ctrl+Z undoes the whole pick";
 }
 
-TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
+TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Editor e({dir / "a.txt"});
@@ -287,7 +287,7 @@ TEST(EditorFrame, TabStripShowsWhileThereAreTwoTabs) {
 
 // More tabs than fit: the strip scrolls, and the list beside it reaches
 // every tab; the one chosen is brought into view.
-TEST(EditorFrame, EveryTabStaysReachable) {
+TEST(QuillaryEditorFrame, EveryTabStaysReachable) {
     TempDir dir;
     std::vector<fs::path> paths;
     for (int i = 0; i < 30; ++i)
@@ -314,7 +314,7 @@ TEST(EditorFrame, EveryTabStaysReachable) {
     }
 }
 
-TEST(EditorFrame, CloseTabWithOneTabActsAsQuit) {
+TEST(QuillaryEditorFrame, CloseTabWithOneTabActsAsQuit) {
     for (const bool modified : {true, false}) {
         TempDir dir;
         write_file(dir / "a.txt", "k v\n");
@@ -341,7 +341,7 @@ TEST(EditorFrame, CloseTabWithOneTabActsAsQuit) {
     }
 }
 
-TEST(EditorFrame, SavingFromTheConfirmationAsksForAPathForAnUntitledTab) {
+TEST(QuillaryEditorFrame, SavingFromTheConfirmationAsksForAPathForAnUntitledTab) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Editor e({dir / "a.txt"});
@@ -397,7 +397,7 @@ struct Conflict {
     }
 };
 
-TEST(EditorFrame, DiskConflictKeys) {
+TEST(QuillaryEditorFrame, DiskConflictKeys) {
     struct Case {
         const char* name;
         Key key;
@@ -437,7 +437,7 @@ TEST(EditorFrame, DiskConflictKeys) {
     }
 }
 
-TEST(EditorFrame, ChangedElsewhereNotice) {
+TEST(QuillaryEditorFrame, ChangedElsewhereNotice) {
     for (const bool take : {true, false}) {
         TempDir dir;
         write_file(dir / "a.txt", "a 1\nb 2\n");
@@ -480,7 +480,7 @@ TEST(EditorFrame, ChangedElsewhereNotice) {
 
 // The watcher's flag is read by the frames themselves, so with a file open
 // the editor asks for a frame within a second even without input.
-TEST(EditorFrame, CleanTabFollowsTheDiskWithoutInput) {
+TEST(QuillaryEditorFrame, CleanTabFollowsTheDiskWithoutInput) {
     {
         Editor untitled({});
         untitled.h.settle();
@@ -501,7 +501,7 @@ TEST(EditorFrame, CleanTabFollowsTheDiskWithoutInput) {
 
 // A field being typed into must let go when another document takes the place
 // of the one it edits, or its next keystroke writes the old text over it.
-TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
+TEST(QuillaryEditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
     struct Case {
         const char* name;
         std::vector<const char*> files;
@@ -555,7 +555,7 @@ TEST(EditorFrame, FieldLetsGoWhenAnotherDocumentTakesItsPlace) {
 
 // A clean tab on the same file takes every keystroke's text; that must not
 // end the edit in the active tab.
-TEST(EditorFrame, TypingGoesOnWhileAnotherTabFollows) {
+TEST(QuillaryEditorFrame, TypingGoesOnWhileAnotherTabFollows) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Editor e({dir / "a.txt", dir / "a.txt"});
@@ -579,7 +579,7 @@ struct Shell {
     }
 };
 
-TEST(AppFrame, TitleIsSentOnlyWhenItChanges) {
+TEST(QuillaryAppFrame, TitleIsSentOnlyWhenItChanges) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");
     Shell s({dir / "a.txt"});
@@ -596,7 +596,7 @@ TEST(AppFrame, TitleIsSentOnlyWhenItChanges) {
     EXPECT_EQ(s.h.context().take_title(), "*a.txt \u2014 quillary");
 }
 
-TEST(AppFrame, CloseRequestWaitsForUnsavedEdits) {
+TEST(QuillaryAppFrame, CloseRequestWaitsForUnsavedEdits) {
     {
         Shell s({});
         s.h.request_close();

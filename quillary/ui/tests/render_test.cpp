@@ -105,7 +105,7 @@ struct View {
 
 using Commands = std::vector<Command>;
 
-TEST(DocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
+TEST(QuillaryDocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
     struct Case {
         const char* name;
         std::vector<std::pair<Key, Modifiers>> keys;
@@ -147,7 +147,7 @@ TEST(DocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
 
 // A field would stop at the first NUL and write back the rest cut off; such
 // keys and values show read-only, with a mark where each NUL is.
-TEST(DocumentView, TextsWithNulsAreShownWholeAndNeverCut) {
+TEST(QuillaryDocumentView, TextsWithNulsAreShownWholeAndNeverCut) {
     for (const char* schema : {"", "k number", "k color"}) {
         using namespace std::string_literals;
         View v("", schema);
@@ -168,7 +168,7 @@ TEST(DocumentView, TextsWithNulsAreShownWholeAndNeverCut) {
 }
 
 // The format has no escapes: what will not read back as it stands is marked.
-TEST(DocumentView, RowsThatWillNotReadBackAreMarked) {
+TEST(QuillaryDocumentView, RowsThatWillNotReadBackAreMarked) {
     using namespace std::string_literals;
     View v("");
     v.doc.entries = {{"plain"s, "value"s}, {"k"s, "two\nlines"s}};
@@ -182,7 +182,7 @@ TEST(DocumentView, RowsThatWillNotReadBackAreMarked) {
     EXPECT_EQ(v.shown().find("! \u00d7"), v.shown().rfind("! \u00d7")) << v.shown();
 }
 
-TEST(DocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
+TEST(QuillaryDocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
     // A multi-line value editor draws its text on a line of its own.
     View v("notes hello\nnotes again\nplain x\n", "notes multiline\n");
     EXPECT_NE(v.shown().find("{ notes }\n{ hello }"), std::string::npos) << v.shown();
@@ -207,7 +207,7 @@ TEST(DocumentView, ValueEditorFollowsTheStoredKeyUntilTheNextFrame) {
     EXPECT_EQ(v.doc.entries[0], (Entry{"notesX", "hello"}));
 }
 
-TEST(DocumentView, RemoveButtonRemovesItsRow) {
+TEST(QuillaryDocumentView, RemoveButtonRemovesItsRow) {
     View v("a 1\nb 2\nc 3\n");
     v.h.click(v.own_remove(1));
     v.h.frame();
@@ -216,7 +216,7 @@ TEST(DocumentView, RemoveButtonRemovesItsRow) {
     EXPECT_EQ(v.shown().find("{ b }"), std::string::npos) << v.shown();
 }
 
-TEST(DocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
+TEST(QuillaryDocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
     View v("");
     EXPECT_EQ(v.shown().find("{"), std::string::npos) << "no rows\n" << v.shown();
     EXPECT_NE(v.shown().find("[ + entry ]"), std::string::npos) << v.shown();
@@ -234,7 +234,7 @@ TEST(DocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
     EXPECT_EQ(s.take(), (std::vector<Commands>{{command::AddEntry{{0}}}}));
 }
 
-TEST(DocumentView, CollapsedSectionShowsNoRows) {
+TEST(QuillaryDocumentView, CollapsedSectionShowsNoRows) {
     View v("# s\n\nk v\n\n# t\n\nm w\n");
     EXPECT_NE(v.shown().find("{ k } { v }"), std::string::npos) << v.shown();
     v.h.click(v.toggle({0}));
@@ -250,7 +250,7 @@ TEST(DocumentView, CollapsedSectionShowsNoRows) {
     EXPECT_NE(v.shown().find("{ k } { v }"), std::string::npos) << v.shown();
 }
 
-TEST(DocumentView, FramesWithoutInputReturnNothing) {
+TEST(QuillaryDocumentView, FramesWithoutInputReturnNothing) {
     View v("n abc\nc #zz\ns 5\np pic.png\nm two\n# s\n\nk v\n## t\n\nx y\n",
            "n number\nc color\ns slider 0 10\np path\nm multiline\n");
     for (const ImVec2 pos : {v.own_key(0), v.own_key(2), v.own_remove(1), v.section_key({0}, 0)}) {
@@ -285,7 +285,7 @@ std::string summary(const Command& command) {
 // frame: the field being left takes the character and ends its edit, and the
 // slider jumps to the pointer, all in one frame. The commands of that frame
 // come in the view's order, whatever the drawing order.
-TEST(DocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
+TEST(QuillaryDocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
     struct Case {
         const char* name;
         bool rename; // typing into the section's name instead of the own key
@@ -321,7 +321,7 @@ TEST(DocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
     }
 }
 
-TEST(DocumentView, TreeChangesBecomeCommands) {
+TEST(QuillaryDocumentView, TreeChangesBecomeCommands) {
     const arbolet::Change changes[] = {
         arbolet::change::Insert{{1}, 2},     arbolet::change::Move{{0}, {1, 0}, 3},
         arbolet::change::Swap{{0}, {2, 1}},  arbolet::change::Remove{{1, 1}},
@@ -348,7 +348,7 @@ TEST(DocumentView, TreeChangesBecomeCommands) {
 // Every pointer action on section rows, held and paced as a person does, in
 // the editor's own view (its spacing, its widgets in the rows): the rows are
 // folded first, so that each gap lies right below a row.
-TEST(DocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
+TEST(QuillaryDocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
     using toolkit::Modifiers;
     const char* text = "# a\n\nka 1\n\n# b\n\nkb 2\n\n# c\n\nkc 3\n";
     struct Case {

@@ -72,7 +72,7 @@ struct RowHarness {
     }
 };
 
-TEST(NumberWidget, TypedNumbersAreWrittenRoundedToThreePlaces) {
+TEST(QuillaryNumberWidget, TypedNumbersAreWrittenRoundedToThreePlaces) {
     struct Case {
         const char* typed;
         const char* written;
@@ -89,7 +89,7 @@ TEST(NumberWidget, TypedNumbersAreWrittenRoundedToThreePlaces) {
     }
 }
 
-TEST(NumberWidget, ANumberBeyondTheDoubleRangeIsNeverWritten) {
+TEST(QuillaryNumberWidget, ANumberBeyondTheDoubleRangeIsNeverWritten) {
     // Pasted whole, it arrives in one frame: nothing changes.
     {
         RowHarness r("7", ValueType::number());
@@ -107,7 +107,7 @@ TEST(NumberWidget, ANumberBeyondTheDoubleRangeIsNeverWritten) {
     }
 }
 
-TEST(NumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {
+TEST(QuillaryNumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {
     for (const char* value : {"abc", " 2 ", "", "1 2", "\u00a02.5\u2003"}) {
         RowHarness r(value, ValueType::number());
         r.h.move_to(r.row.first_part());
@@ -128,7 +128,7 @@ TEST(NumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {
     }
 }
 
-TEST(NumberWidget, DraggingDownToZeroWritesZero) {
+TEST(QuillaryNumberWidget, DraggingDownToZeroWritesZero) {
     // 0.3 less three points at 0.1 ends a hair below zero.
     RowHarness r("0.3", ValueType::number());
     const ImVec2 from = r.row.first_part();
@@ -136,13 +136,13 @@ TEST(NumberWidget, DraggingDownToZeroWritesZero) {
     EXPECT_EQ(r.row.stored, "0");
 }
 
-TEST(SliderWidget, TypedPositionIsWrittenShort) {
+TEST(QuillarySliderWidget, TypedPositionIsWrittenShort) {
     RowHarness r("0.5", ValueType::slider(0, 1));
     r.type_into_number("0.1", Modifiers::Ctrl());
     EXPECT_EQ(r.row.stored, "0.1") << "not the digits of 0.1f widened to a double";
 }
 
-TEST(SliderWidget, DraggedPositionsStayInRangeWithThreePlacesAtMost) {
+TEST(QuillarySliderWidget, DraggedPositionsStayInRangeWithThreePlacesAtMost) {
     RowHarness r("n/a", ValueType::slider(-2, 7));
     r.h.frames(3);
     EXPECT_EQ(r.row.stored, "n/a");
@@ -160,7 +160,7 @@ TEST(SliderWidget, DraggedPositionsStayInRangeWithThreePlacesAtMost) {
     }
 }
 
-TEST(SliderWidget, BoundsAreUsedAsWritten) {
+TEST(QuillarySliderWidget, BoundsAreUsedAsWritten) {
     // Minimum above maximum: the left end is the minimum.
     RowHarness reversed("50", ValueType::slider(100, 0));
     reversed.h.click({reversed.row.start.x + 1, reversed.row.first_part().y});
@@ -223,7 +223,7 @@ std::string pick(std::string value, Pick where, bool alpha = false) {
     return r.row.stored;
 }
 
-TEST(ColorWidget, APickIsWrittenInTheFormTheValueHad) {
+TEST(QuillaryColorWidget, APickIsWrittenInTheFormTheValueHad) {
     struct Case {
         const char* value;
         Pick pick;
@@ -243,7 +243,7 @@ TEST(ColorWidget, APickIsWrittenInTheFormTheValueHad) {
     for (const Case& c : cases) EXPECT_EQ(pick(c.value, c.pick), c.written) << c.value;
 }
 
-TEST(ColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
+TEST(QuillaryColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
     // The rightmost bar of the picker is the alpha bar: its bottom is transparent.
     EXPECT_EQ(pick("f808", Pick::LastBarBottom, true), "f800");
     EXPECT_EQ(pick("#FF880080", Pick::LastBarBottom, true), "#FF880000");
@@ -254,7 +254,7 @@ TEST(ColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
     EXPECT_EQ(pick("1 0.5 0", Pick::LastBarBottom, false), "1 0 0");
 }
 
-TEST(ColorWidget, TextThatIsNoColourGetsOnlyTheTextField) {
+TEST(QuillaryColorWidget, TextThatIsNoColourGetsOnlyTheTextField) {
     RowHarness none("not a colour", ValueType::color());
     EXPECT_EQ(none.h.top_left("last").x, none.row.start.x) << "no swatch before the field";
     EXPECT_EQ(none.h.rect("last").GetWidth(), value_layout::color_text_width);
@@ -276,7 +276,7 @@ void write_png(const std::filesystem::path& path, int width, int height) {
     ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
 }
 
-TEST(PathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
+TEST(QuillaryPathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
     testsupport::TempDir dir;
     testsupport::TempDir elsewhere;
     write_png(dir / "pic.png", 200, 100);
@@ -316,7 +316,7 @@ TEST(PathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
     }
 }
 
-TEST(PathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
+TEST(QuillaryPathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     testsupport::TempDir dir;
     write_png(dir / "wide.png", 200, 100);
     write_png(dir / "small.png", 16, 8);
@@ -335,7 +335,7 @@ TEST(PathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     EXPECT_EQ(r.h.rect("last").GetHeight(), 8.0f);
 }
 
-TEST(PathPreview, JoinsToTheBaseDirectory) {
+TEST(QuillaryPathPreview, JoinsToTheBaseDirectory) {
     testsupport::TempDir dir;
     write_png(dir / "a.png", 2, 2);
     EXPECT_EQ(path_preview_file("a.png", dir.path()), dir / "a.png");
@@ -345,7 +345,7 @@ TEST(PathPreview, JoinsToTheBaseDirectory) {
     EXPECT_EQ(path_preview_file(".", dir.path()), std::nullopt);
 }
 
-TEST(PathPreview, FileAddressesNameTheFileItself) {
+TEST(QuillaryPathPreview, FileAddressesNameTheFileItself) {
     for (const char* name : {"/p/cat.png", "/p/my cat.png", "/p/100%.png", "/p/a%20b.png", "/p/%41.png"}) {
         const std::string address = file_address(name);
         EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
@@ -355,7 +355,7 @@ TEST(PathPreview, FileAddressesNameTheFileItself) {
     EXPECT_EQ(toolkit::path_from_file_address(relative), std::filesystem::current_path() / "rel/x.png");
 }
 
-TEST(TextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
+TEST(QuillaryTextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
     struct Case {
         ValueType type;
         float width;
@@ -373,7 +373,7 @@ TEST(TextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
     }
 }
 
-TEST(TextWidgets, MultilineIsFourRowsHighAndTakesNewLines) {
+TEST(QuillaryTextWidgets, MultilineIsFourRowsHighAndTakesNewLines) {
     RowHarness r("one", ValueType::multiline());
     const float padding = r.row.frame_height - r.row.font_size;
     EXPECT_FLOAT_EQ(r.h.rect("last").GetHeight(), 4 * r.row.font_size + padding);
