@@ -1,8 +1,10 @@
 #include "arbolet/keyboard.hpp"
 
+#include "navigation.hpp"
+#include "rename_field.hpp"
+
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
-#include "arbolet/rename.hpp"
 
 #include "toolkit/context.hpp"
 #include "toolkit/text_edit.hpp"
@@ -61,7 +63,7 @@ bool matches(const Binding& binding, const toolkit::KeyPress& press) {
 }
 
 // Rows per page: the clip height over the height of the row's rectangle.
-std::size_t page_size(const Pass& pass, const NodePath& path) {
+std::size_t page_size(const detail::Pass& pass, const NodePath& path) {
     const std::optional<ImRect> rect = row_rect(toolkit::context(), pass.tree_id(), path);
     if (!rect || !(rect->GetHeight() > 0.0f)) return 1;
     const float rows = std::floor(ImGui::GetCurrentWindow()->ClipRect.GetHeight() / rect->GetHeight());
@@ -112,6 +114,8 @@ std::optional<Action> Action::pressed() {
     }
     return std::nullopt;
 }
+
+namespace detail {
 
 void navigate(const Hierarchy& settings, Pass& pass) {
     Selection* selection = pass.selection();
@@ -235,4 +239,5 @@ void apply_action(const Hierarchy& settings, Pass& pass, std::size_t i, Action a
     }
 }
 
+} // namespace detail
 } // namespace arbolet

@@ -1,4 +1,4 @@
-#include "arbolet/pass.hpp"
+#include "arbolet/detail/pass.hpp"
 
 #include "arbolet/ids.hpp"
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace arbolet {
+namespace arbolet::detail {
 
 bool owns_keyboard(toolkit::Id tree) {
     const toolkit::Id* active = toolkit::memory().get<toolkit::Id>(active_tree_key());
@@ -163,4 +163,4 @@ bool Pass::clear_on_escape() {
     return true;
 }
 
-} // namespace arbolet
+} // namespace arbolet::detail

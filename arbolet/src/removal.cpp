@@ -1,4 +1,4 @@
-#include "arbolet/removal.hpp"
+#include "removal.hpp"
 
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
@@ -12,7 +12,7 @@
 
 #include <variant>
 
-namespace arbolet {
+namespace arbolet::detail {
 namespace {
 
 constexpr const char* label = "\xC3\x97"; // ×
@@ -99,4 +99,4 @@ void disarm_on_unrelated_click() {
     if (record && record->pass_nr != toolkit::input().pass_nr()) memory.remove<Armed>(armed_key());
 }
 
-} // namespace arbolet
+} // namespace arbolet::detail

@@ -1,8 +1,10 @@
 #include "arbolet/rename.hpp"
 
+#include "rename_field.hpp"
+
+#include "arbolet/detail/row.hpp"
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
-#include "arbolet/row.hpp"
 
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
@@ -32,6 +34,10 @@ bool renaming(toolkit::Id node) {
 void focus_rename(toolkit::Id rename) {
     toolkit::memory().insert(rename_request_key(rename), RenameRequest{});
 }
+
+} // namespace arbolet
+
+namespace arbolet::detail {
 
 void request_rename(Pass& pass, const NodePath& path) {
     focus_rename(rename_id(pass.tree_id(), path));
@@ -119,4 +125,4 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
     if (requested) scroll_into_view(field_rect.Min.y, field_rect.Max.y);
 }
 
-} // namespace arbolet
+} // namespace arbolet::detail

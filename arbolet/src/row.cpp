@@ -1,8 +1,10 @@
-#include "arbolet/row.hpp"
+#include "arbolet/detail/row.hpp"
+
+#include "removal.hpp"
+#include "rename_field.hpp"
 
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
-#include "arbolet/removal.hpp"
 #include "arbolet/rename.hpp"
 
 #include "toolkit/item.hpp"
@@ -14,7 +16,7 @@
 #include <cstring>
 #include <variant>
 
-namespace arbolet {
+namespace arbolet::detail {
 namespace {
 
 constexpr const char* payload_type = "arbolet::node";
@@ -131,6 +133,10 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
 
 } // namespace
 
+} // namespace arbolet::detail
+
+namespace arbolet {
+
 Color32 from_imgui(const ImVec4& c) {
     auto channel = [](float v) {
         return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
@@ -146,6 +152,10 @@ ImU32 to_imgui(Color32 c) {
     };
     return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
 }
+
+} // namespace arbolet
+
+namespace arbolet::detail {
 
 ImFont* name_font() {
     return toolkit::font(toolkit::TextStyle::Body);
@@ -365,4 +375,4 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     }
 }
 
-} // namespace arbolet
+} // namespace arbolet::detail

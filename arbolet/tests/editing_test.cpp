@@ -3,7 +3,6 @@
 #include "tree_fixture.hpp"
 
 #include "arbolet/ids.hpp"
-#include "arbolet/removal.hpp"
 #include "arbolet/rename.hpp"
 
 #include "toolkit/text_edit.hpp"

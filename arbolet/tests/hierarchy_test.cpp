@@ -1,5 +1,6 @@
 #include "tree_fixture.hpp"
 
+#include "arbolet/detail/row.hpp"
 #include "arbolet/rename.hpp"
 
 #include "toolkit/cursor.hpp"
@@ -160,7 +161,7 @@ TEST(Colors, GammaMultiplicationAndDepthColors) {
     arbolet::Hierarchy settings;
     std::vector<Color32> seen;
     toolkit::Harness h([&] {
-        seen = {arbolet::depth_color(settings, 0), arbolet::depth_color(settings, 3),
+        seen = {arbolet::detail::depth_color(settings, 0), arbolet::detail::depth_color(settings, 3),
                 arbolet::from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text))};
     });
     h.frame();

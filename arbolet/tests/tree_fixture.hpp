@@ -2,6 +2,7 @@
 // A small node type and a harness around one tree, for the widget's tests.
 
 #include "arbolet/hierarchy.hpp"
+#include "arbolet/ids.hpp"
 
 #include "toolkit/harness.hpp"
 

@@ -16,7 +16,7 @@
 //   rename_buffer_key(node)      std::string, the name being typed
 //   rename_request_key(rename)   RenameRequest, "start renaming when drawn"
 //   active_tree_key()            toolkit::Id, the tree that owns the keyboard
-//   armed_key()                  the one armed removal button of the program
+//   armed_key()                  Armed, the one armed remove button of the program
 
 #include "arbolet/path.hpp"
 
@@ -27,6 +27,7 @@
 #include <imgui_internal.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -61,6 +62,13 @@ toolkit::Id armed_key();
 
 // The marker stored under rename_request_key.
 struct RenameRequest {};
+
+// The armed remove button, stored under armed_key().
+struct Armed {
+    toolkit::Id id = 0;        // the button's id: the row's node id with the salt "remove"
+    double time = 0.0;         // input time of the arming click, seconds
+    std::uint64_t pass_nr = 0; // frame of the arming click
+};
 
 // Open/closed states of the nodes of all trees, keyed by node id. Kept in
 // per-id memory rather than in a window, so that hosts can open or close

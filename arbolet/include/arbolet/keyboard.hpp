@@ -6,8 +6,6 @@
 // selection click (or in any tree until one did), and only while no text field
 // holds the keyboard, except that Up and Down end a rename and move on.
 
-#include "arbolet/pass.hpp"
-
 #include "toolkit/keys.hpp"
 
 #include <cstddef>
@@ -15,8 +13,6 @@
 #include <span>
 
 namespace arbolet {
-
-struct Hierarchy;
 
 enum class Step { Up, Down, PageUp, PageDown, First, Last };
 
@@ -62,11 +58,5 @@ struct Binding {
 };
 
 std::span<const Binding> bindings();
-
-// The keyboard handling that ends each pass.
-void navigate(const Hierarchy& settings, Pass& pass);
-
-// Performs `action` for the row `row` of the pass (the primary's row).
-void apply_action(const Hierarchy& settings, Pass& pass, std::size_t row, Action action);
 
 } // namespace arbolet

@@ -1,8 +1,9 @@
+#include "arbolet/detail/tree_drawing.hpp"
+
 #include "arbolet/hierarchy.hpp"
 
-#include "arbolet/keyboard.hpp"
-#include "arbolet/removal.hpp"
-#include "arbolet/rename.hpp"
+#include "navigation.hpp"
+#include "removal.hpp"
 
 #include "toolkit/item.hpp"
 #include "toolkit/cursor.hpp"

@@ -26,7 +26,7 @@
 #include <span>
 #include <vector>
 
-namespace arbolet {
+namespace arbolet::detail {
 
 // One visible row, in drawing order.
 struct Row {
@@ -121,4 +121,4 @@ private:
 // click, or no tree has yet.
 bool owns_keyboard(toolkit::Id tree);
 
-} // namespace arbolet
+} // namespace arbolet::detail

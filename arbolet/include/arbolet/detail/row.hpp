@@ -7,7 +7,7 @@
 // tests that happen before the row is laid out.
 
 #include "arbolet/color.hpp"
-#include "arbolet/pass.hpp"
+#include "arbolet/detail/pass.hpp"
 #include "arbolet/path.hpp"
 
 #include "toolkit/id.hpp"
@@ -22,10 +22,10 @@
 #include <type_traits>
 
 namespace arbolet {
-
 struct Hierarchy;
+} // namespace arbolet
 
-namespace detail {
+namespace arbolet::detail {
 
 // A non-owning reference to something callable as `void()`.
 class Callback {
@@ -44,8 +44,6 @@ private:
     void (*call_)(void*) = nullptr;
 };
 
-} // namespace detail
-
 // What the header row needs to know about its node.
 struct HeaderRow {
     const NodePath& path;
@@ -54,8 +52,8 @@ struct HeaderRow {
     std::size_t child_count = 0;
     Color32 color;     // the depth colour
     bool pointer_over_region = false;
-    detail::Callback prefix;
-    detail::Callback extra;
+    Callback prefix;
+    Callback extra;
 };
 
 // The font of node names: the theme's body text.
@@ -99,4 +97,4 @@ std::optional<NodePath> drag_payload(toolkit::Id tree);
 // primary button in this frame, if there was one.
 std::optional<toolkit::Modifiers> primary_click();
 
-} // namespace arbolet
+} // namespace arbolet::detail

@@ -3,23 +3,16 @@
 //
 // The first click arms the button; a second click on it within the tree's
 // `confirm_timeout` removes the node (with Ctrl: keeping what it holds). Only
-// one button in the whole program is armed at a time, and any other click
-// disarms it.
+// one button in the whole program is armed at a time (an `Armed` under
+// armed_key()), and any other click disarms it.
 
 #include "toolkit/id.hpp"
 
-#include <cstdint>
-
 namespace arbolet {
-
 struct Hierarchy;
+} // namespace arbolet
 
-// The armed button, stored under armed_key().
-struct Armed {
-    toolkit::Id id = 0;       // the button's id: the row's node id with the salt "remove"
-    double time = 0.0;        // input time of the arming click, seconds
-    std::uint64_t pass_nr = 0; // frame of the arming click
-};
+namespace arbolet::detail {
 
 enum class Removal {
     Nothing,
@@ -36,4 +29,4 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hover
 // the arming one disarms the armed button.
 void disarm_on_unrelated_click();
 
-} // namespace arbolet
+} // namespace arbolet::detail

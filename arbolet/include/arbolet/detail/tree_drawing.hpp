@@ -1,0 +1,305 @@
+#pragma once
+// One drawing pass of a tree, apart from what the public Hierarchy says: the
+// layout that lets runs outside the view be stepped over, the node rows, and
+// the loops that walk a tree of any node type. Included by hierarchy.hpp,
+// whose templates need it.
+
+#include "arbolet/change.hpp"
+#include "arbolet/color.hpp"
+#include "arbolet/detail/pass.hpp"
+#include "arbolet/detail/row.hpp"
+#include "arbolet/ids.hpp"
+#include "arbolet/node.hpp"
+#include "arbolet/path.hpp"
+
+#include "toolkit/id.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace arbolet {
+struct Hierarchy;
+} // namespace arbolet
+
+namespace arbolet::detail {
+
+// What drawing needs to know about one node, whatever its type.
+struct NodeView {
+    std::string_view name;
+    std::size_t child_count = 0;
+    bool accepts_children = false;
+};
+
+// The heights of the siblings of one list as last drawn: each from the top
+// of the gap before the sibling to the end of its block (children included).
+// Zero where the sibling has not been drawn yet.
+struct ListLayout {
+    std::vector<float> heights;
+    // For siblings whose children were shown: the height up to where the
+    // children begin (gap, header row and body).
+    std::vector<float> heads;
+};
+
+// A node whose header (and body) are drawn; its children may follow.
+struct NodeToken {
+    toolkit::Id id = 0;
+    bool has_toggle = false;
+    bool open = false;
+    std::size_t child_count = 0;
+    bool children_follow = false;
+};
+
+// One pass of drawing, apart from walking the tree (which needs the node
+// type): layout and clipping, node rows, the end-of-pass rules.
+class TreeDrawing {
+public:
+    explicit TreeDrawing(const Hierarchy& settings);
+    ~TreeDrawing();
+    TreeDrawing(const TreeDrawing&) = delete;
+    TreeDrawing& operator=(const TreeDrawing&) = delete;
+
+    // The hosting window draws nothing this frame (collapsed, hidden).
+    bool skipped() const { return skipped_; }
+    Pass& pass() { return pass_; }
+    const Hierarchy& settings() const { return settings_; }
+
+    bool has_toggle(std::size_t child_count) const;
+    // Ids of the root list's parent (the empty path), to walk down from.
+    NodeIds root_ids() const { return NodeIds::of(pass_.tree_id()); }
+    bool is_open(toolkit::Id node, bool has_toggle) const;
+
+    // Nodes that must be drawn in this pass, wherever they lie.
+    void keep(NodePath path);
+    const std::vector<NodePath>& kept() const { return kept_; }
+
+    // Stored heights of the child list of the node `owner` (node_id of the
+    // empty path for the roots), sized to `count`.
+    ListLayout& list_layout(toolkit::Id owner, std::size_t count);
+    float cursor_y() const;
+    // A block of `height` starting at `top` lies entirely outside the clip
+    // rectangle.
+    bool outside_view(float top, float height) const { return top + height <= clip_.Min.y || top >= clip_.Max.y; }
+    bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
+    // Steps over `height` without drawing.
+    void skip(float height);
+
+    void gap(const NodePath& parent, toolkit::Id owner, std::size_t index);
+    // Draws the node's header row and, when it is shown, its body. When the
+    // token says so, the node's child list follows; end_node closes the node.
+    NodeToken node_ui(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
+                      Callback extra, Callback body);
+    void end_node(const NodeToken& token);
+    // Steps over the header row and body of an open node scrolled above the
+    // view (`head` tall), so that only its children are walked.
+    NodeToken pass_over_node(const NodePath& path, toolkit::Id id, const NodeView& node, float head);
+
+    // End of the pass: selection rules, keys, disarming. Returns the changes.
+    std::vector<Change> finish();
+
+private:
+    void draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color);
+    bool toggle_ui(toolkit::Id id, bool open);
+    void close_drawing();
+
+    const Hierarchy& settings_;
+    ImGuiWindow* window_ = nullptr;
+    bool skipped_ = false;
+    Pass pass_;
+    ImGuiStorage* open_states_ = nullptr;
+    ImDrawList* draw_list_ = nullptr;
+    ImDrawListSplitter splitter_;
+    int style_vars_ = 0;
+    bool drawing_open_ = false;
+    ImRect clip_;
+    float top_ = 0.0f;
+    bool pointer_over_region_ = false;
+    std::vector<NodePath> kept_;
+    std::optional<NodePath> active_holder_;
+};
+
+// Appends the visible rows of siblings [begin, end) of `list`, whose parent
+// has the ids `parent`, with everything shown inside them.
+template <TreeNode N>
+void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodeIds parent, std::size_t depth,
+               std::size_t begin, std::size_t end, std::vector<Row>& out) {
+    using Traits = NodeTraits<N>;
+    struct Level {
+        const std::vector<N>* list;
+        NodeIds parent;
+        std::size_t next;
+        std::size_t end;
+    };
+    std::vector<Level> levels{{&list, parent, begin, end}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.end) {
+            levels.pop_back();
+            continue;
+        }
+        const std::size_t i = level.next++;
+        const N& node = (*level.list)[i];
+        const std::vector<N>& children = Traits::children(node);
+        const NodeIds ids = level.parent.child(i);
+        const bool toggle = drawing.has_toggle(children.size());
+        const bool open = drawing.is_open(ids.id(), toggle);
+        out.push_back(Row{depth + levels.size() - 1, i, children.size(), open,
+                          static_cast<bool>(Traits::accepts_children(node))});
+        if (toggle && open && !children.empty()) levels.push_back({&children, ids, 0, children.size()});
+    }
+}
+
+// The first selected path in drawing order that is drawn: it exists and every
+// node above it is open.
+template <TreeNode N>
+std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vector<N>& roots,
+                                      std::vector<NodePath> paths) {
+    using Traits = NodeTraits<N>;
+    std::sort(paths.begin(), paths.end()); // drawing order: a parent before its children
+    for (const NodePath& path : paths) {
+        const std::vector<N>* list = &roots;
+        NodeIds ids = drawing.root_ids();
+        bool visible = !path.empty();
+        for (std::size_t k = 0; visible && k < path.size(); ++k) {
+            if (path[k] >= list->size()) {
+                visible = false;
+                break;
+            }
+            if (k + 1 == path.size()) break;
+            const std::vector<N>& children = Traits::children((*list)[path[k]]);
+            ids = ids.child(path[k]);
+            visible = drawing.is_open(ids.id(), drawing.has_toggle(children.size()));
+            list = &children;
+        }
+        if (visible) return path;
+    }
+    return std::nullopt;
+}
+
+// Every sibling list of the tree with its gaps, each node through node_ui;
+// a loop with its own stack rather than recursion, so that deep trees cannot
+// exhaust the call stack.
+template <TreeNode N, class Prefix, class Extra, class Body>
+void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
+    using Traits = NodeTraits<N>;
+    struct Level {
+        const std::vector<N>* list;
+        NodeIds ids; // of the list's parent
+        toolkit::Id owner_id;
+        ListLayout* layout;
+        // Kept nodes inside this list, deeper than its parent.
+        std::vector<const NodePath*> kept;
+        std::size_t next = 0;
+        float top = 0.0f;  // where the sibling being drawn began
+        NodeToken owner{}; // the node whose children these are
+    };
+    NodePath path;
+    std::vector<Level> levels;
+    auto enter = [&](const std::vector<N>& list, NodeIds ids, std::vector<const NodePath*> kept,
+                     const NodeToken& owner) {
+        const toolkit::Id owner_id = ids.id();
+        levels.push_back(Level{&list, ids, owner_id, &drawing.list_layout(owner_id, list.size()), std::move(kept),
+                               0, 0.0f, owner});
+    };
+    {
+        std::vector<const NodePath*> kept;
+        for (const NodePath& k : drawing.kept())
+            if (!k.empty()) kept.push_back(&k);
+        enter(roots, drawing.root_ids(), std::move(kept), NodeToken{});
+    }
+
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const std::vector<N>& list = *level.list;
+        const std::size_t count = list.size();
+        const std::size_t depth = path.size();
+
+        if (level.next < count) {
+            // Step over the run of siblings that lie outside the view.
+            const float* heights = level.layout->heights.data();
+            const float top = drawing.cursor_y();
+            float run = 0.0f;
+            std::size_t end = level.next;
+            auto is_kept = [&](std::size_t i) {
+                return std::any_of(level.kept.begin(), level.kept.end(),
+                                   [&](const NodePath* k) { return (*k)[depth] == i; });
+            };
+            const bool any_kept = !level.kept.empty();
+            // Long lists make this the loop that runs most: keep it tight.
+            while (end < count) {
+                const float height = heights[end];
+                if (!(height > 0.0f) || !drawing.outside_view(top + run, height) || (any_kept && is_kept(end)))
+                    break;
+                run += height;
+                ++end;
+            }
+            if (end > level.next) {
+                drawing.skip(run);
+                drawing.pass().defer_rows(
+                    [&drawing, &list, ids = level.ids, depth, begin = level.next, end](std::vector<Row>& out) {
+                        list_rows(drawing, list, ids, depth, begin, end, out);
+                    });
+                level.next = end;
+                continue;
+            }
+
+            const std::size_t i = level.next;
+            level.top = top;
+            const N& node = list[i];
+            const std::vector<N>& children = Traits::children(node);
+            const NodeIds ids = level.ids.child(i);
+            const NodeView view{std::string_view(Traits::name(node)), children.size(),
+                                static_cast<bool>(Traits::accepts_children(node))};
+            const bool self_kept = std::any_of(level.kept.begin(), level.kept.end(), [&](const NodePath* k) {
+                return k->size() == depth + 1 && (*k)[depth] == i;
+            });
+            const float head = level.layout->heads[i];
+            NodeToken token;
+            if (!self_kept && head > 0.0f && drawing.above_view(top + head) &&
+                drawing.has_toggle(children.size()) && drawing.is_open(ids.id(), true)) {
+                // Only the children of this node can be in view.
+                path.push_back(i);
+                token = drawing.pass_over_node(path, ids.id(), view, head);
+            } else {
+                drawing.gap(path, level.owner_id, i);
+                path.push_back(i);
+                auto call_prefix = [&] { prefix(node, std::as_const(path)); };
+                auto call_extra = [&] { extra(node, std::as_const(path)); };
+                auto call_body = [&] { body(node, std::as_const(path)); };
+                token = drawing.node_ui(path, ids.id(), view, call_prefix, call_extra, call_body);
+                if (token.children_follow) level.layout->heads[i] = drawing.cursor_y() - level.top;
+            }
+            if (token.children_follow) {
+                std::vector<const NodePath*> kept;
+                for (const NodePath* k : level.kept)
+                    if ((*k)[depth] == i && k->size() > depth + 1) kept.push_back(k);
+                enter(children, ids, std::move(kept), token); // invalidates `level`
+                continue;
+            }
+            drawing.end_node(token);
+            path.pop_back();
+            level.layout->heights[i] = drawing.cursor_y() - level.top;
+            ++level.next;
+            continue;
+        }
+
+        // The gap after the last child closes the list, then its node.
+        drawing.gap(path, level.owner_id, count);
+        const NodeToken owner = level.owner;
+        levels.pop_back();
+        if (levels.empty()) break;
+        drawing.end_node(owner);
+        path.pop_back();
+        Level& parent = levels.back();
+        parent.layout->heights[parent.next] = drawing.cursor_y() - parent.top;
+        ++parent.next;
+    }
+}
+
+} // namespace arbolet::detail
