@@ -1,11 +1,11 @@
-#include "toolkit/cursor_images.hpp"
+#include "toolkit/detail/cursor_images.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
 
-namespace toolkit {
+namespace toolkit::detail {
 namespace {
 
 // A closed hand seen from above: '#' outline, 'o' fill, ' ' transparent.
@@ -94,4 +94,4 @@ std::optional<CursorImage> cursor_image(Cursor cursor, int scale) {
     }
 }
 
-} // namespace toolkit
+} // namespace toolkit::detail

@@ -1,8 +1,8 @@
-#include "toolkit/glfw_keys.hpp"
+#include "toolkit/detail/glfw_keys.hpp"
 
 #include <GLFW/glfw3.h>
 
-namespace toolkit {
+namespace toolkit::detail {
 
 Key key_from_glfw(int k) {
     if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z) return static_cast<Key>(static_cast<int>(Key::A) + (k - GLFW_KEY_A));
@@ -52,4 +52,4 @@ Key key_from_glfw(int k) {
     }
 }
 
-} // namespace toolkit
+} // namespace toolkit::detail

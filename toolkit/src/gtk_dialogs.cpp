@@ -1,4 +1,4 @@
-#include "toolkit/gtk_dialogs.hpp"
+#include "gtk_dialogs.hpp"
 
 #include <gtk/gtk.h>
 

@@ -1,8 +1,9 @@
 #include "toolkit/shell.hpp"
 
-#include "toolkit/cursor_images.hpp"
-#include "toolkit/glfw_keys.hpp"
-#include "toolkit/gtk_dialogs.hpp"
+#include "gtk_dialogs.hpp"
+
+#include "toolkit/detail/cursor_images.hpp"
+#include "toolkit/detail/glfw_keys.hpp"
 #include "toolkit/pictures.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -102,7 +103,7 @@ Window& of(GLFWwindow* handle) {
 void on_key(GLFWwindow* handle, int glfw_key, int, int action, int) {
     Window& w = of(handle);
     w.woken = true;
-    const Key key = key_from_glfw(glfw_key);
+    const Key key = detail::key_from_glfw(glfw_key);
     if (key == Key::Unknown) return;
     if (action == GLFW_PRESS) w.queue().key(key, true);
     else if (action == GLFW_REPEAT) w.queue().key(key, true, true);
@@ -211,7 +212,7 @@ public:
         glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
         GLFWcursor*& slot = images_[static_cast<int>(cursor)];
         if (!slot) {
-            if (auto image = cursor_image(cursor, scale)) {
+            if (auto image = detail::cursor_image(cursor, scale)) {
                 GLFWimage glfw_image{image->width, image->height, image->rgba.data()};
                 slot = glfwCreateCursor(&glfw_image, image->hot_x, image->hot_y);
             }

@@ -1,4 +1,4 @@
-#include "toolkit/glfw_keys.hpp"
+#include "toolkit/detail/glfw_keys.hpp"
 
 #include <GLFW/glfw3.h>
 
@@ -22,7 +22,7 @@ TEST(GlfwKeys, MapsTheKeysWeName) {
         {GLFW_KEY_RIGHT_ALT, Key::RightAlt}, {GLFW_KEY_LEFT_SUPER, Key::LeftSuper},
         {GLFW_KEY_F13, Key::Unknown},   {GLFW_KEY_UNKNOWN, Key::Unknown}, {GLFW_KEY_MENU, Key::Unknown},
     };
-    for (const Case& c : cases) EXPECT_EQ(key_from_glfw(c.glfw), c.key) << c.glfw;
+    for (const Case& c : cases) EXPECT_EQ(detail::key_from_glfw(c.glfw), c.key) << c.glfw;
 }
 
 } // namespace

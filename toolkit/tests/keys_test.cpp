@@ -1,4 +1,4 @@
-#include "toolkit/cursor_images.hpp"
+#include "toolkit/detail/cursor_images.hpp"
 #include "toolkit/keys.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST(Keys, EveryKeyHasANameThatLeadsBack) {
 TEST(CursorImages, OwnImagesForTheShapesGlfwLacks) {
     for (Cursor cursor : {Cursor::Grabbing, Cursor::NotAllowed}) {
         for (int scale : {1, 2}) {
-            const auto image = cursor_image(cursor, scale);
+            const auto image = detail::cursor_image(cursor, scale);
             ASSERT_TRUE(image.has_value());
             ASSERT_EQ(image->rgba.size(), static_cast<std::size_t>(image->width) * image->height * 4);
             EXPECT_GE(image->width, 16 * scale);
@@ -37,8 +37,8 @@ TEST(CursorImages, OwnImagesForTheShapesGlfwLacks) {
             EXPECT_GT(clear, 20 * scale * scale);
         }
     }
-    EXPECT_FALSE(cursor_image(Cursor::Arrow, 1).has_value()) << "GLFW draws the standard shapes";
-    EXPECT_EQ(cursor_image(Cursor::Grabbing, 2)->width, 2 * cursor_image(Cursor::Grabbing, 1)->width);
+    EXPECT_FALSE(detail::cursor_image(Cursor::Arrow, 1).has_value()) << "GLFW draws the standard shapes";
+    EXPECT_EQ(detail::cursor_image(Cursor::Grabbing, 2)->width, 2 * detail::cursor_image(Cursor::Grabbing, 1)->width);
 }
 
 } // namespace

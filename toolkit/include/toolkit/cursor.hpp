@@ -5,7 +5,7 @@
 // cursor should show; without a call in a frame the cursor is whatever ImGui
 // asks for (arrow, text beam over text fields, resize arrows, ...). The
 // shell uses GLFW's standard shapes and, for the shapes GLFW 3.3 lacks
-// (grabbing hand, not-allowed), small images of our own (cursor_images.hpp).
+// (grabbing hand, not-allowed), small images of our own (detail/cursor_images.hpp).
 
 namespace toolkit {
 

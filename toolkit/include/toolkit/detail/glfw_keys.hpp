@@ -3,9 +3,9 @@
 
 #include "toolkit/keys.hpp"
 
-namespace toolkit {
+namespace toolkit::detail {
 
 // Key for a GLFW key code (GLFW_KEY_*); Key::Unknown for keys we do not name.
 Key key_from_glfw(int glfw_key);
 
-} // namespace toolkit
+} // namespace toolkit::detail

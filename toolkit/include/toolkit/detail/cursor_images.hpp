@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace toolkit {
+namespace toolkit::detail {
 
 struct CursorImage {
     int width = 0;
@@ -21,4 +21,4 @@ struct CursorImage {
 // HiDPI), or nothing for the shapes that GLFW draws itself.
 std::optional<CursorImage> cursor_image(Cursor cursor, int scale);
 
-} // namespace toolkit
+} // namespace toolkit::detail
