@@ -1,5 +1,7 @@
 #include "tintkit/color.hpp"
 
+#include "tintkit/channel.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -25,18 +27,6 @@ bool equals_ascii_nocase(std::string_view text, std::string_view lower_name) {
         if (c != lower_name[i]) return false;
     }
     return true;
-}
-
-// Clamps to [0, 1] and scales to a byte, halves rounding away from zero.
-std::uint8_t unit_to_byte(float v) {
-    if (std::isnan(v)) return 255;
-    v = std::clamp(v, 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(std::round(v * 255.0f));
-}
-
-float linear_to_srgb(float c) {
-    if (c <= 0.0031308f) return c * 12.92f;
-    return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -110,8 +100,10 @@ ColorResult Color::parse(std::string_view text) {
 }
 
 Color Color::from_linear(float r, float g, float b, float a) {
-    return Color{unit_to_byte(linear_to_srgb(r)), unit_to_byte(linear_to_srgb(g)),
-                 unit_to_byte(linear_to_srgb(b)), unit_to_byte(a)};
+    // NaN is full intensity here, unlike in unit_to_byte.
+    auto full_if_nan = [](float v) { return std::isnan(v) ? 1.0f : v; };
+    auto channel = [&](float v) { return unit_to_byte(srgb_from_linear(full_if_nan(v))); };
+    return Color{channel(r), channel(g), channel(b), unit_to_byte(full_if_nan(a))};
 }
 
 std::string Color::to_string() const {

@@ -1,6 +1,7 @@
 #pragma once
-// An sRGB colour with straight (not premultiplied) alpha, and its hexadecimal
-// and named text forms.
+// The program's colour: 8-bit sRGB with straight (not premultiplied) alpha,
+// and its hexadecimal and named text forms. premultiplied.hpp has the
+// premultiplied form, channel.hpp the conversions of single channels.
 
 #include <array>
 #include <cstddef>
