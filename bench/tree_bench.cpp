@@ -62,9 +62,8 @@ public:
         : roots_(std::move(roots)),
           harness_([this] { draw(); }, toolkit::HarnessOptions{.display_size = {1000, 900}}) {
         settings_.id = toolkit::make_id("bench tree");
-        settings_.depth_colors = {arbolet::Color32::rgb(108, 182, 255), arbolet::Color32::rgb(141, 219, 140),
-                                  arbolet::Color32::rgb(240, 183, 47), arbolet::Color32::rgb(210, 168, 255),
-                                  arbolet::Color32::rgb(118, 227, 234)};
+        settings_.depth_colors = {{108, 182, 255}, {141, 219, 140}, {240, 183, 47}, {210, 168, 255},
+                                  {118, 227, 234}};
     }
 
     // Draws until the rows are measured and scrolled to `percent` of the

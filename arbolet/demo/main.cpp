@@ -194,9 +194,8 @@ private:
         ImGui::Checkbox("Depth colours", &colors_);
         settings_.depth_colors.clear();
         if (colors_)
-            settings_.depth_colors = {arbolet::Color32::rgb(108, 182, 255), arbolet::Color32::rgb(141, 219, 140),
-                                      arbolet::Color32::rgb(240, 183, 47), arbolet::Color32::rgb(210, 168, 255),
-                                      arbolet::Color32::rgb(118, 227, 234)};
+            settings_.depth_colors = {{108, 182, 255}, {141, 219, 140}, {240, 183, 47}, {210, 168, 255},
+                                      {118, 227, 234}};
         ImGui::Separator();
         ImGui::Checkbox("Lend a selection (keys)", &lend_selection_);
         ImGui::Checkbox("Multi-select", &settings_.multi_select);

@@ -6,6 +6,7 @@
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
 
+#include "toolkit/color.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/text_edit.hpp"
@@ -53,7 +54,7 @@ void commit_rename(Pass& pass, toolkit::Id focused, const NodePath& path, const 
 }
 
 void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path, std::string_view name,
-                     toolkit::Id node, Color32 color) {
+                     toolkit::Id node, PremultipliedColor color) {
     toolkit::Memory& memory = toolkit::memory();
     toolkit::FrameInput& input = toolkit::input();
     ImGuiContext& g = *GImGui;
@@ -84,7 +85,7 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
 
     {
         toolkit::FontScope font_scope(font);
-        ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(color));
+        ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(color));
         // An empty label gives the field exactly the id on top of the stack.
         ImGui::PushOverrideID(field);
         const ImGuiID activate_before = g.NavActivateInputId;

@@ -2,8 +2,8 @@
 // The rename field in a header row, and the steps of a pass that start and
 // end a rename.
 
-#include "arbolet/color.hpp"
 #include "arbolet/detail/pass.hpp"
+#include "arbolet/detail/row.hpp"
 #include "arbolet/path.hpp"
 
 #include "toolkit/id.hpp"
@@ -26,6 +26,6 @@ void commit_rename(Pass& pass, toolkit::Id focused, const NodePath& path, const 
 
 // The rename field in the header row of a node in rename mode.
 void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path,
-                     std::string_view name, toolkit::Id node, Color32 color);
+                     std::string_view name, toolkit::Id node, PremultipliedColor color);
 
 } // namespace arbolet::detail

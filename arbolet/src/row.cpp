@@ -7,10 +7,11 @@
 #include "arbolet/ids.hpp"
 #include "arbolet/rename.hpp"
 
-#include "toolkit/item.hpp"
+#include "toolkit/color.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/cursor.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/item.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -32,8 +33,8 @@ bool pointer_in(const ImRect& rect, bool pointer_over_region) {
     return pointer_over_region && pointer && rect.Contains(*pointer);
 }
 
-Color32 error_color() {
-    return from_imgui(toolkit::style().error_text);
+PremultipliedColor error_color() {
+    return toolkit::premultiplied_from_imgui(toolkit::style().error_text);
 }
 
 class IdScope {
@@ -106,7 +107,7 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(hit, id, &hovered, &held);
-    window->DrawList->AddText(text_pos, to_imgui(unnamed ? row.color * 0.5f : row.color), text.data(),
+    window->DrawList->AddText(text_pos, toolkit::to_imgui(unnamed ? row.color * 0.5f : row.color), text.data(),
                               text.data() + text.size());
     if (settings.editing != Editing::ReadOnly) drag_source(pass, row);
 
@@ -133,37 +134,13 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
 
 } // namespace
 
-} // namespace arbolet::detail
-
-namespace arbolet {
-
-Color32 from_imgui(const ImVec4& c) {
-    auto channel = [](float v) {
-        return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
-    };
-    const float a = std::clamp(c.w, 0.0f, 1.0f);
-    return {channel(c.x * a), channel(c.y * a), channel(c.z * a), channel(a)};
-}
-
-ImU32 to_imgui(Color32 c) {
-    if (c.a == 0) return 0;
-    auto straight = [&](std::uint8_t v) {
-        return static_cast<ImU32>(std::min(255u, (v * 255u + c.a / 2u) / c.a));
-    };
-    return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
-}
-
-} // namespace arbolet
-
-namespace arbolet::detail {
-
 ImFont* name_font() {
     return toolkit::font(toolkit::TextStyle::Body);
 }
 
-Color32 depth_color(const Hierarchy& settings, std::size_t depth) {
-    if (settings.depth_colors.empty()) return from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text));
-    return settings.depth_colors[depth % settings.depth_colors.size()];
+PremultipliedColor depth_color(const Hierarchy& settings, std::size_t depth) {
+    if (settings.depth_colors.empty()) return toolkit::premultiplied_from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text));
+    return tintkit::premultiply(settings.depth_colors[depth % settings.depth_colors.size()]);
 }
 
 std::optional<toolkit::Modifiers> primary_click() {
@@ -217,9 +194,9 @@ std::optional<NodePath> drag_payload(toolkit::Id tree) {
     return path;
 }
 
-void marker_line(ImDrawList* draw_list, const ImRect& gap, Color32 color, float offset) {
+void marker_line(ImDrawList* draw_list, const ImRect& gap, PremultipliedColor color, float offset) {
     const float centre = gap.GetCenter().y;
-    draw_list->AddLine(ImVec2(gap.Min.x + offset, centre), ImVec2(gap.Max.x - 2.0f, centre), to_imgui(color),
+    draw_list->AddLine(ImVec2(gap.Min.x + offset, centre), ImVec2(gap.Max.x - 2.0f, centre), toolkit::to_imgui(color),
                        2.0f);
 }
 
@@ -287,12 +264,12 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     const ImRect marker(header.Min.x - 3.0f, top - 3.0f, header.Max.x + 3.0f, header.Max.y + 3.0f);
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     if (!pointer_in(target, row.pointer_over_region)) {
-        if (allowed && ImGui::IsRectVisible(marker.Min, marker.Max)) draw_list->AddRect(marker.Min, marker.Max, to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
+        if (allowed && ImGui::IsRectVisible(marker.Min, marker.Max)) draw_list->AddRect(marker.Min, marker.Max, toolkit::to_imgui(row.color * 0.5f), 3.0f, 0, 1.0f);
         return;
     }
-    const Color32 color = allowed ? row.color : error_color();
-    draw_list->AddRectFilled(marker.Min, marker.Max, to_imgui(color * 0.2f), 3.0f);
-    draw_list->AddRect(marker.Min, marker.Max, to_imgui(color), 3.0f, 0, 1.5f);
+    const PremultipliedColor color = allowed ? row.color : error_color();
+    draw_list->AddRectFilled(marker.Min, marker.Max, toolkit::to_imgui(color * 0.2f), 3.0f);
+    draw_list->AddRect(marker.Min, marker.Max, toolkit::to_imgui(color), 3.0f, 0, 1.5f);
     if (!allowed) {
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;
@@ -327,7 +304,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
         pass.gap_bottom = area.Max.y;
     }
     const toolkit::Id gap_id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
-    const Color32 gap_color = depth_color(settings, parent.size());
+    const PremultipliedColor gap_color = depth_color(settings, parent.size());
     ImDrawList* draw_list = window->DrawList;
     const float centre = gap.GetCenter().y;
 
@@ -341,7 +318,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
             ImFont* font = name_font();
             if (font == nullptr) font = ImGui::GetFont();
             const float size = font->FontSize;
-            draw_list->AddText(font, size, ImVec2(gap.Min.x + 4.0f, centre - size * 0.5f), to_imgui(gap_color), "+");
+            draw_list->AddText(font, size, ImVec2(gap.Min.x + 4.0f, centre - size * 0.5f), toolkit::to_imgui(gap_color), "+");
             marker_line(draw_list, gap, gap_color * 0.5f, 14.0f);
             toolkit::set_cursor(toolkit::Cursor::Hand);
             ImGui::SetTooltip("Insert here");
@@ -356,13 +333,13 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     if (!over) {
         if (allowed && ImGui::IsRectVisible(area.Min, area.Max)) {
             marker_line(draw_list, gap, gap_color * 0.25f, 6.0f);
-            draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, to_imgui(gap_color * 0.25f));
+            draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, toolkit::to_imgui(gap_color * 0.25f));
         }
         return;
     }
-    const Color32 color = allowed ? gap_color : error_color();
+    const PremultipliedColor color = allowed ? gap_color : error_color();
     marker_line(draw_list, gap, color, 6.0f);
-    draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, to_imgui(color));
+    draw_list->AddCircleFilled(ImVec2(gap.Min.x + 6.0f, centre), 3.0f, toolkit::to_imgui(color));
     if (!allowed) {
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;

@@ -5,8 +5,9 @@
 #include "navigation.hpp"
 #include "removal.hpp"
 
-#include "toolkit/item.hpp"
+#include "toolkit/color.hpp"
 #include "toolkit/cursor.hpp"
+#include "toolkit/item.hpp"
 #include "toolkit/memory.hpp"
 
 #include <cmath>
@@ -163,23 +164,23 @@ bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
     return pressed;
 }
 
-void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color) {
+void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovered, PremultipliedColor color) {
     // Rows laid out beyond the clip rectangle (deep indentation) paint nothing.
     if (rect.Min.x >= rect.Max.x || !rect.Overlaps(clip_)) return;
     splitter_.SetCurrentChannel(draw_list_, 0);
     if (selected) {
-        const Color32 selection = from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg));
-        draw_list_->AddRectFilled(rect.Min, rect.Max, to_imgui(selection * 0.55f), 3.0f);
+        const PremultipliedColor selection = toolkit::premultiplied_from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg));
+        draw_list_->AddRectFilled(rect.Min, rect.Max, toolkit::to_imgui(selection * 0.55f), 3.0f);
     } else if (hovered) {
-        draw_list_->AddRectFilled(rect.Min, rect.Max, to_imgui(color * 0.12f), 3.0f);
+        draw_list_->AddRectFilled(rect.Min, rect.Max, toolkit::to_imgui(color * 0.12f), 3.0f);
     }
-    draw_list_->AddRectFilled(rect.Min, ImVec2(rect.Min.x + 3.0f, rect.Max.y), to_imgui(color * 0.8f), 0.0f);
+    draw_list_->AddRectFilled(rect.Min, ImVec2(rect.Min.x + 3.0f, rect.Max.y), toolkit::to_imgui(color * 0.8f), 0.0f);
     splitter_.SetCurrentChannel(draw_list_, 1);
 }
 
 NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeView& node, Callback prefix,
                                   Callback extra, Callback body) {
-    const Color32 color = depth_color(settings_, path.size() - 1);
+    const PremultipliedColor color = depth_color(settings_, path.size() - 1);
     Selection* selection = pass_.selection();
     const bool selected = selection && selection->is_selected(path);
     const bool toggle = has_toggle(node.child_count);

@@ -3,6 +3,7 @@
 #include "arbolet/detail/row.hpp"
 #include "arbolet/rename.hpp"
 
+#include "toolkit/color.hpp"
 #include "toolkit/cursor.hpp"
 
 #include <gtest/gtest.h>
@@ -136,40 +137,20 @@ TEST(Rows, EmptyNameShowsUnnamed) {
     EXPECT_TRUE(arbolet::renaming(t.tree(), NodePath{0}));
 }
 
-TEST(Colors, GammaMultiplicationAndDepthColors) {
-    using arbolet::Color32;
-    struct Case {
-        Color32 color;
-        float factor;
-        Color32 expected;
-    };
-    const std::vector<Case> cases{
-        {{200, 100, 50, 255}, 0.5f, {100, 50, 25, 128}},
-        {Color32::rgb(108, 182, 255), 0.12f, {13, 22, 31, 31}},
-        {Color32::rgb(108, 182, 255), 0.0f, {0, 0, 0, 0}},
-        {{200, 100, 50, 255}, 2.0f, {255, 200, 100, 255}},
-    };
-    for (const Case& c : cases) {
-        const Color32 got = c.color * c.factor;
-        EXPECT_TRUE(got == c.expected) << int(got.r) << " " << int(got.g) << " " << int(got.b) << " " << int(got.a);
-    }
-    // Premultiplied to ImGui's straight alpha and back.
-    EXPECT_EQ(arbolet::to_imgui({100, 50, 0, 128}), IM_COL32(199, 100, 0, 128));
-    EXPECT_EQ(arbolet::to_imgui({0, 0, 0, 0}), 0u);
-    EXPECT_TRUE((arbolet::from_imgui(ImVec4(1.0f, 0.5f, 0.0f, 0.5f)) == Color32{128, 64, 0, 128}));
-
+TEST(Colors, DepthColorsCycleAndDefaultToTheThemesText) {
+    using tintkit::PremultipliedColor;
     arbolet::Hierarchy settings;
-    std::vector<Color32> seen;
+    std::vector<PremultipliedColor> seen;
     toolkit::Harness h([&] {
         seen = {arbolet::detail::depth_color(settings, 0), arbolet::detail::depth_color(settings, 3),
-                arbolet::from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text))};
+                toolkit::premultiplied_from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_Text))};
     });
     h.frame();
     EXPECT_TRUE(seen[0] == seen[2] && seen[1] == seen[2]) << "no list: the theme's text colour";
-    settings.depth_colors = {Color32::rgb(1, 1, 1), Color32::rgb(2, 2, 2)};
+    settings.depth_colors = {{1, 1, 1}, {2, 2, 2}};
     h.frame();
-    EXPECT_TRUE(seen[0] == Color32::rgb(1, 1, 1));
-    EXPECT_TRUE(seen[1] == Color32::rgb(2, 2, 2));
+    EXPECT_TRUE(seen[0] == (PremultipliedColor{1, 1, 1, 255}));
+    EXPECT_TRUE(seen[1] == (PremultipliedColor{2, 2, 2, 255}));
 }
 
 // --- drag and drop --------------------------------------------------------

@@ -88,7 +88,7 @@ public:
           harness([this] { draw(); }, toolkit::HarnessOptions{.display_size = options.display}) {
         settings.id = toolkit::make_id("tree under test");
         settings.row_spacing = 4.0f;
-        settings.depth_colors = {arbolet::Color32::rgb(108, 182, 255), arbolet::Color32::rgb(141, 219, 140)};
+        settings.depth_colors = {{108, 182, 255}, {141, 219, 140}};
     }
 
     std::vector<Item> roots;

@@ -15,6 +15,7 @@
 #include "framewick/save.hpp"
 #include "framewick/tabs.hpp"
 
+#include <toolkit/color.hpp>
 #include <toolkit/fonts.hpp>
 #include <toolkit/shell.hpp>
 
@@ -134,18 +135,18 @@ private:
         }
         ImDrawList* draw = ImGui::GetWindowDrawList();
         for (Accent kind : framewick::accent::all_accents) {
-            const framewick::Rgba fill = framewick::accent::filled(kind, 1.0f, light);
-            const framewick::Rgba ink = framewick::accent::on_filled(kind, 1.0f, light);
-            const framewick::Rgba text = framewick::accent::accent(kind, 1.0f, light);
+            const tintkit::Color fill = framewick::accent::filled(kind, 1.0f, light);
+            const tintkit::Color ink = framewick::accent::on_filled(kind, 1.0f, light);
+            const tintkit::Color text = framewick::accent::accent(kind, 1.0f, light);
             const ImVec2 at = ImGui::GetCursorScreenPos();
             const ImVec2 chip(76.0f, ImGui::GetFrameHeight());
-            draw->AddRectFilled(at, ImVec2(at.x + chip.x, at.y + chip.y), fill.packed(), 6.0f);
-            draw->AddText(ImVec2(at.x + 8, at.y + (chip.y - ImGui::GetFontSize()) / 2), ink.packed(),
+            draw->AddRectFilled(at, ImVec2(at.x + chip.x, at.y + chip.y), toolkit::to_imgui(fill), 6.0f);
+            draw->AddText(ImVec2(at.x + 8, at.y + (chip.y - ImGui::GetFontSize()) / 2), toolkit::to_imgui(ink),
                           accent_name(kind));
             ImGui::Dummy(chip);
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
-            ImGui::TextColored(text.vec4(), "%s text", accent_name(kind));
+            ImGui::TextColored(toolkit::to_vec4(text), "%s text", accent_name(kind));
         }
         ImGui::Spacing();
         static bool check = true;

@@ -1,11 +1,17 @@
 #include "framewick/accent.hpp"
 
+#include "tintkit/channel.hpp"
+#include "toolkit/color.hpp"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace framewick::accent {
+
+using tintkit::Color;
+
 namespace {
 
 float clamp_strength(float strength) {
@@ -15,8 +21,8 @@ float clamp_strength(float strength) {
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 // The theme's panel fill as the palette sees it: the stock fill, warmed.
-Rgba panel_base(bool light) {
-    const Rgba stock_fill = role_color(stock(light), roles.panel_fill);
+Color panel_base(bool light) {
+    const Color stock_fill = role_color(stock(light), roles.panel_fill);
     return warm_tint(stock_fill, 0.03f, light ? -0.02f : 0.05f);
 }
 
@@ -50,28 +56,25 @@ const ImGuiStyle& stock(bool light) {
     return light ? bright : dark;
 }
 
-Rgba role_color(const ImGuiStyle& style, const Slots& slots) {
-    return slots[0] == none ? Rgba{} : Rgba::from_vec4(style.Colors[slots[0]]);
+Color role_color(const ImGuiStyle& style, const Slots& slots) {
+    return slots[0] == none ? Color{} : toolkit::from_imgui(style.Colors[slots[0]]);
 }
 
-float luminance(Rgba color) {
-    auto linear = [](std::uint8_t c) {
-        if (c <= 10) return c / 3294.6;
-        return std::pow((c + 14.025) / 269.025, 2.4);
-    };
+float luminance(Color color) {
+    auto linear = [](std::uint8_t c) { return tintkit::linear_from_srgb(c / 255.0); };
     return static_cast<float>(0.2126 * linear(color.r) + 0.7152 * linear(color.g) +
                               0.0722 * linear(color.b));
 }
 
-float contrast(Rgba a, Rgba b) {
+float contrast(Color a, Color b) {
     const float la = luminance(a);
     const float lb = luminance(b);
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-Rgba hued(float h, float s, float v) { return from_hsva({h, s, v, 1.0f}); }
+Color hued(float h, float s, float v) { return from_hsva({h, s, v, 1.0f}); }
 
-Rgba warm_tint(Rgba color, float s, float value_step) {
+Color warm_tint(Color color, float s, float value_step) {
     Hsva hsva = to_hsva(color);
     hsva.h = warm_hue;
     hsva.s = s;
@@ -81,7 +84,7 @@ Rgba warm_tint(Rgba color, float s, float value_step) {
 
 float saturation_for(float hue, float value, bool light, float min_ratio) {
     if (light) return 0.95f;
-    const Rgba reference = panel_base(false);
+    const Color reference = panel_base(false);
     for (int i = 0; i < 30; ++i) {
         const float s = 0.95f - 0.025f * i;
         if (contrast(hued(hue, s, value), reference) >= min_ratio) return s;
@@ -89,23 +92,23 @@ float saturation_for(float hue, float value, bool light, float min_ratio) {
     return 0.2f;
 }
 
-Rgba accent(Accent kind, float strength, bool light) {
+Color accent(Accent kind, float strength, bool light) {
     const std::optional<float> h = hue(kind);
-    if (!h) return light ? Rgba{85, 85, 85, 255} : Rgba{185, 185, 185, 255};
+    if (!h) return light ? Color{85, 85, 85, 255} : Color{185, 185, 185, 255};
     const float k = clamp_strength(strength);
     const float s = (0.55f + 0.45f * k) * saturation_for(*h, 0.88f, light, 4.5f);
     if (!light) return hued(*h, s, 0.88f);
 
-    const Rgba reference = panel_base(true);
+    const Color reference = panel_base(true);
     for (int i = 0; i <= 20; ++i) {
-        const Rgba candidate = hued(*h, s, 0.62f - 0.02f * i);
+        const Color candidate = hued(*h, s, 0.62f - 0.02f * i);
         if (contrast(candidate, reference) >= 4.5f) return candidate;
     }
     return hued(*h, s, 0.2f);
 }
 
-Rgba tinted(Accent kind, float strength, bool light) {
-    const Rgba base = panel_base(light);
+Color tinted(Accent kind, float strength, bool light) {
+    const Color base = panel_base(light);
     const std::optional<float> h = hue(kind);
     if (!h) return base;
     const float k = clamp_strength(strength);
@@ -115,32 +118,32 @@ Rgba tinted(Accent kind, float strength, bool light) {
     return from_hsva(hsva);
 }
 
-Rgba filled(Accent kind, float strength, bool light) {
+Color filled(Accent kind, float strength, bool light) {
     const std::optional<float> h = hue(kind);
-    if (!h) return light ? Rgba{115, 115, 115, 255} : Rgba{180, 180, 180, 255};
+    if (!h) return light ? Color{115, 115, 115, 255} : Color{180, 180, 180, 255};
     const float k = clamp_strength(strength);
     const float start = light ? 0.44f : 0.84f;
     const float step = light ? -0.02f : 0.02f;
-    const Rgba ink = light ? light_ink : dark_ink;
+    const Color ink = light ? light_ink : dark_ink;
     const float ceiling = light ? 0.95f : saturation_for(*h, 0.84f, false, 3.0f);
     const float s = (0.6f + 0.4f * k) * ceiling;
     for (int i = 0; i <= 8; ++i) {
         const float v = std::clamp(start + i * step, 0.05f, 0.98f);
-        const Rgba candidate = hued(*h, s, v);
+        const Color candidate = hued(*h, s, v);
         if (contrast(candidate, ink) >= 4.5f) return candidate;
     }
     return hued(*h, s, start);
 }
 
-Rgba on_filled(Accent kind, float strength, bool light) {
+Color on_filled(Accent kind, float strength, bool light) {
     return more_contrasting(filled(kind, strength, light), dark_ink, light_ink);
 }
 
-Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other) {
+Color more_contrasting(Color fill, Color preferred, Color other) {
     return contrast(fill, preferred) >= contrast(fill, other) ? preferred : other;
 }
 
-Rgba blend(Rgba from, Rgba to, float amount) {
+Color blend(Color from, Color to, float amount) {
     auto mix = [amount](std::uint8_t a, std::uint8_t b) {
         return static_cast<std::uint8_t>(std::lround(a + (b - a) * clamp01(amount)));
     };
@@ -162,9 +165,9 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
     auto tint = [&](const Slots& slots) {
         for (ImGuiCol slot : slots) {
             if (slot == none) continue;
-            const Rgba stock_color = Rgba::from_vec4(colors[slot]);
+            const Color stock_color = toolkit::from_imgui(colors[slot]);
             if (to_hsva(stock_color).s > neutral_saturation) continue;
-            colors[slot] = warm_tint(stock_color, s, step).vec4();
+            colors[slot] = toolkit::to_vec4(warm_tint(stock_color, s, step));
         }
     };
 
@@ -176,9 +179,9 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
         tint(state->bg_fill);
         tint(state->weak_bg_fill);
         if (!light && state->fg_stroke != none) {
-            Hsva text = to_hsva(Rgba::from_vec4(colors[state->fg_stroke]));
+            Hsva text = to_hsva(toolkit::from_imgui(colors[state->fg_stroke]));
             text.v = clamp01(text.v + 0.2f);
-            colors[state->fg_stroke] = from_hsva(text).vec4();
+            colors[state->fg_stroke] = toolkit::to_vec4(from_hsva(text));
         }
     }
 
@@ -216,13 +219,13 @@ void dress(toolkit::Context& context, float strength) {
 Applied apply(Accent kind, float strength, bool light) { return Applied(kind, strength, light); }
 
 Applied::Applied(Accent kind, float strength, bool light) {
-    const Rgba a = accent(kind, strength, light);
-    const Rgba t = tinted(kind, strength, light);
-    const Rgba f = filled(kind, strength, light);
-    const Rgba o = on_filled(kind, strength, light);
+    const Color a = accent(kind, strength, light);
+    const Color t = tinted(kind, strength, light);
+    const Color f = filled(kind, strength, light);
+    const Color o = on_filled(kind, strength, light);
 
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DrawList->AddRectFilled(window->Rect().Min, window->Rect().Max, t.packed());
+    window->DrawList->AddRectFilled(window->Rect().Min, window->Rect().Max, toolkit::to_imgui(t));
 
     push(roles.panel_fill, t);
     push(roles.window_fill, t);
@@ -245,10 +248,10 @@ Applied::Applied(Accent kind, float strength, bool light) {
     push({roles.hyperlink, none}, a);
 }
 
-void Applied::push(const Slots& slots, Rgba color) {
+void Applied::push(const Slots& slots, Color color) {
     for (ImGuiCol slot : slots) {
         if (slot == none) continue;
-        ImGui::PushStyleColor(slot, color.vec4());
+        ImGui::PushStyleColor(slot, toolkit::to_vec4(color));
         ++colors_;
     }
 }

@@ -1,5 +1,7 @@
 #include "framewick/accent.hpp"
 
+#include <tintkit/channel.hpp>
+#include <toolkit/color.hpp>
 #include <toolkit/harness.hpp>
 
 #include <imgui_internal.h>
@@ -9,17 +11,21 @@
 #include <algorithm>
 #include <cmath>
 
-namespace framewick {
-void PrintTo(const Rgba& c, std::ostream* os) {
+namespace tintkit {
+void PrintTo(const Color& c, std::ostream* os) {
     *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
-} // namespace framewick
+} // namespace tintkit
 
 namespace framewick::accent {
 namespace {
 
-constexpr Rgba black{0, 0, 0, 255};
-constexpr Rgba white{255, 255, 255, 255};
+using tintkit::Color;
+using tintkit::linear_from_srgb;
+using toolkit::from_imgui;
+
+constexpr Color black{0, 0, 0, 255};
+constexpr Color white{255, 255, 255, 255};
 
 TEST(Hsva, HueAndSaturationComeFromLinearLightValueStaysGamma) {
     // (255, 128, 0): linear green is 0.216, so the hue is 0.036 of a turn,
@@ -36,13 +42,13 @@ TEST(Hsva, HueAndSaturationComeFromLinearLightValueStaysGamma) {
 
     // (200, 100, 100): linear 0.578 and 0.127, so s = 1 - 0.127 / 0.578.
     const Hsva rose = to_hsva({200, 100, 100, 255});
-    EXPECT_NEAR(rose.s, 1.0f - linear_from_gamma(100 / 255.0f) / linear_from_gamma(200 / 255.0f),
+    EXPECT_NEAR(rose.s, 1.0f - linear_from_srgb(100 / 255.0f) / linear_from_srgb(200 / 255.0f),
                 1e-5f);
     EXPECT_NEAR(rose.v, 200 / 255.0f, 1e-5f);
 
     EXPECT_NEAR(to_hsva({0, 255, 0, 255}).h, 1.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(to_hsva({0, 0, 255, 255}).h, 2.0f / 3.0f, 1e-6f);
-    EXPECT_NEAR(to_hsva({255, 0, 128, 255}).h, 1.0f - linear_from_gamma(128 / 255.0f) / 6.0f,
+    EXPECT_NEAR(to_hsva({255, 0, 128, 255}).h, 1.0f - linear_from_srgb(128 / 255.0f) / 6.0f,
                 1e-5f);
 }
 
@@ -50,7 +56,7 @@ TEST(Hsva, RoundTripKeepsEveryByte) {
     for (int r = 0; r < 256; r += 15) {
         for (int g = 0; g < 256; g += 17) {
             for (int b = 0; b < 256; b += 51) {
-                const Rgba c{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(r ^ g)};
+                const Color c{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(r ^ g)};
                 ASSERT_EQ(from_hsva(to_hsva(c)), c);
             }
         }
@@ -61,15 +67,15 @@ TEST(Hsva, OutOfRangeComponentsAreClampedAndHueWraps) {
     EXPECT_EQ(from_hsva({1.25f, 1.0f, 1.0f, 1.0f}), from_hsva({0.25f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(from_hsva({-0.75f, 1.0f, 1.0f, 1.0f}), from_hsva({0.25f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(from_hsva({0.3f, 2.0f, 1.5f, 3.0f}), from_hsva({0.3f, 1.0f, 1.0f, 1.0f}));
-    EXPECT_EQ(from_hsva({0.3f, -1.0f, -1.0f, -1.0f}), (Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(from_hsva({NAN, NAN, NAN, NAN}), (Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(hued(0.0f, 1.0f, 1.0f), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(from_hsva({0.3f, -1.0f, -1.0f, -1.0f}), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(from_hsva({NAN, NAN, NAN, NAN}), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(hued(0.0f, 1.0f, 1.0f), (Color{255, 0, 0, 255}));
 }
 
 TEST(Contrast, FollowsWcag) {
     EXPECT_NEAR(contrast(black, white), 21.0f, 1e-4f);
     EXPECT_NEAR(contrast(white, black), 21.0f, 1e-4f);
-    for (Rgba c : {black, white, Rgba{18, 18, 18, 255}, Rgba{119, 60, 200, 10}}) {
+    for (Color c : {black, white, Color{18, 18, 18, 255}, Color{119, 60, 200, 10}}) {
         EXPECT_FLOAT_EQ(contrast(c, c), 1.0f);
     }
     EXPECT_NEAR(luminance(dark_ink), 0.0060488326f, 1e-8f);
@@ -90,7 +96,7 @@ TEST(SaturationFor, LightThemeIsAlwaysFullest) {
 }
 
 TEST(SaturationFor, DarkThemeFindsTheFirstStepThatReachesTheRatio) {
-    const Rgba background = tinted(Accent::Neutral, 1.0f, false);
+    const Color background = tinted(Accent::Neutral, 1.0f, false);
     for (Accent kind : all_accents) {
         if (kind == Accent::Neutral) continue;
         const float h = *hue(kind);
@@ -119,8 +125,8 @@ TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
     for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
-                const Rgba background = tinted(Accent::Neutral, k, theme.light);
-                const Rgba a = accent(kind, k, theme.light);
+                const Color background = tinted(Accent::Neutral, k, theme.light);
+                const Color a = accent(kind, k, theme.light);
                 EXPECT_GE(contrast(a, background), 4.5f)
                     << theme.name << " kind " << int(kind) << " strength " << k;
                 EXPECT_EQ(a.a, 255);
@@ -130,7 +136,7 @@ TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
 }
 
 TEST(Palette, StrengthIsClamped) {
-    using Op = Rgba (*)(Accent, float, bool);
+    using Op = Color (*)(Accent, float, bool);
     for (Op op : {Op(&accent), Op(&tinted), Op(&filled), Op(&on_filled)}) {
         for (const ThemeCase& theme : themes) {
             for (Accent kind : all_accents) {
@@ -146,11 +152,11 @@ TEST(Palette, StrengthIsClamped) {
 }
 
 TEST(Palette, NeutralIsFixedGreysAndTheWarmPanel) {
-    EXPECT_EQ(accent(Accent::Neutral, 0.3f, true), (Rgba{85, 85, 85, 255}));
-    EXPECT_EQ(accent(Accent::Neutral, 0.3f, false), (Rgba{185, 185, 185, 255}));
+    EXPECT_EQ(accent(Accent::Neutral, 0.3f, true), (Color{85, 85, 85, 255}));
+    EXPECT_EQ(accent(Accent::Neutral, 0.3f, false), (Color{185, 185, 185, 255}));
     for (float k : {0.0f, 0.5f, 1.0f}) {
-        EXPECT_EQ(filled(Accent::Neutral, k, true), (Rgba{115, 115, 115, 255}));
-        EXPECT_EQ(filled(Accent::Neutral, k, false), (Rgba{180, 180, 180, 255}));
+        EXPECT_EQ(filled(Accent::Neutral, k, true), (Color{115, 115, 115, 255}));
+        EXPECT_EQ(filled(Accent::Neutral, k, false), (Color{180, 180, 180, 255}));
         EXPECT_EQ(tinted(Accent::Neutral, k, false), tinted(Accent::Neutral, 0.0f, false));
     }
     // The panel: ImGui's light window fill (0.94 grey) warmed and 0.02 darker.
@@ -174,8 +180,8 @@ TEST(Palette, FillCarriesItsInk) {
     for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
-                const Rgba fill = filled(kind, k, theme.light);
-                const Rgba ink = on_filled(kind, k, theme.light);
+                const Color fill = filled(kind, k, theme.light);
+                const Color ink = on_filled(kind, k, theme.light);
                 EXPECT_EQ(ink, more_contrasting(fill, dark_ink, light_ink));
                 if (kind != Accent::Neutral) {
                     EXPECT_GE(contrast(fill, ink), 4.5f) << theme.name << " kind " << int(kind);
@@ -192,8 +198,8 @@ TEST(Palette, FillCarriesItsInk) {
 TEST(Palette, InkTiesGoToThePreferredInk) {
     // No byte colour lies exactly between (18, 18, 18) and (250, 250, 250),
     // so make a tie with two inks of equal luminance.
-    const Rgba opaque{0, 0, 0, 255};
-    const Rgba clear{0, 0, 0, 0};
+    const Color opaque{0, 0, 0, 255};
+    const Color clear{0, 0, 0, 0};
     EXPECT_EQ(more_contrasting(white, opaque, clear), opaque);
     EXPECT_EQ(more_contrasting(white, clear, opaque), clear);
     EXPECT_EQ(more_contrasting({120, 120, 120, 255}, dark_ink, light_ink), dark_ink);
@@ -210,7 +216,7 @@ bool same_colors(const ImGuiStyle& a, const ImGuiStyle& b) {
     return true;
 }
 
-Hsva hsva_of(const ImGuiStyle& style, ImGuiCol slot) { return to_hsva(Rgba::from_vec4(style.Colors[slot])); }
+Hsva hsva_of(const ImGuiStyle& style, ImGuiCol slot) { return to_hsva(from_imgui(style.Colors[slot])); }
 
 TEST(Dress, StrengthIsClampedAndSetsTheWarmth) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
@@ -240,7 +246,7 @@ TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
                 if (slot == none) continue;
                 EXPECT_NEAR(after.Colors[slot].w, before.Colors[slot].w, 0.5f / 255) << slot;
                 if (hsva_of(before, slot).s > neutral_saturation) {
-                    EXPECT_EQ(Rgba::from_vec4(after.Colors[slot]), Rgba::from_vec4(before.Colors[slot])) << slot;
+                    EXPECT_EQ(from_imgui(after.Colors[slot]), from_imgui(before.Colors[slot])) << slot;
                     continue;
                 }
                 const float expected = std::clamp(hsva_of(before, slot).v + (light ? -0.02f : 0.05f), 0.0f, 1.0f);
@@ -253,7 +259,7 @@ TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
         }
         // Colours that play no role stay ImGui's.
         for (ImGuiCol slot : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_PlotLines, ImGuiCol_TextDisabled}) {
-            EXPECT_EQ(Rgba::from_vec4(after.Colors[slot]), Rgba::from_vec4(before.Colors[slot])) << slot;
+            EXPECT_EQ(from_imgui(after.Colors[slot]), from_imgui(before.Colors[slot])) << slot;
         }
     }
 }
@@ -263,7 +269,7 @@ TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
 TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
         const ImGuiStyle style = dressed_style(theme, 1.0f).imgui;
-        const Rgba text = Rgba::from_vec4(style.Colors[ImGuiCol_Text]);
+        const Color text = from_imgui(style.Colors[ImGuiCol_Text]);
         const ImVec4 panel = style.Colors[roles.panel_fill[0]];
         for (const WidgetRoles* state : widget_states) {
             for (const Slots* fills : {&state->bg_fill, &state->weak_bg_fill}) {
@@ -272,7 +278,7 @@ TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
                     const ImVec4 c = style.Colors[slot];
                     const ImVec4 over(c.x * c.w + panel.x * (1 - c.w), c.y * c.w + panel.y * (1 - c.w),
                                       c.z * c.w + panel.z * (1 - c.w), 1.0f);
-                    EXPECT_GE(contrast(text, Rgba::from_vec4(over)), 2.5f)
+                    EXPECT_GE(contrast(text, from_imgui(over)), 2.5f)
                         << (theme == Theme::Dark ? "dark " : "light ") << slot;
                 }
             }
@@ -282,10 +288,10 @@ TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
 
 TEST(Dress, TextBrightensOnlyInTheDarkTheme) {
     const ImGuiStyle light = dressed_style(Theme::Light, 1.0f).imgui;
-    EXPECT_EQ(Rgba::from_vec4(light.Colors[ImGuiCol_Text]), Rgba::from_vec4(stock(true).Colors[ImGuiCol_Text]));
+    EXPECT_EQ(from_imgui(light.Colors[ImGuiCol_Text]), from_imgui(stock(true).Colors[ImGuiCol_Text]));
     // ImGui's dark text is white already and stays white.
     const ImGuiStyle dark = dressed_style(Theme::Dark, 1.0f).imgui;
-    EXPECT_EQ(Rgba::from_vec4(dark.Colors[ImGuiCol_Text]), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(from_imgui(dark.Colors[ImGuiCol_Text]), (Color{255, 255, 255, 255}));
 }
 
 TEST(Dress, ShapesSpacingAndTextSizes) {
@@ -307,7 +313,7 @@ TEST(Dress, ShapesSpacingAndTextSizes) {
         // Untouched defaults.
         const toolkit::Style plain = toolkit::default_style(theme);
         EXPECT_EQ(s.ScrollbarSize, plain.imgui.ScrollbarSize);
-        EXPECT_EQ(Rgba::from_vec4(style.error_text), Rgba::from_vec4(plain.error_text));
+        EXPECT_EQ(from_imgui(style.error_text), from_imgui(plain.error_text));
     }
 }
 
@@ -339,27 +345,27 @@ TEST(Apply, RestylesAndPaintsOnlyItsArea) {
         vars_after = ImGui::GetCurrentContext()->StyleVarStack.Size;
     });
     h.frame();
-    const Rgba t = tinted(Accent::Teal, 1.0f, false);
-    const Rgba f = filled(Accent::Teal, 1.0f, false);
-    EXPECT_EQ(Rgba::from_vec4(inside_panel), t);
-    EXPECT_EQ(Rgba::from_vec4(inside_button), blend(t, f, 0.14f));
-    EXPECT_EQ(Rgba::from_vec4(inside_hovered), blend(t, f, 0.26f));
-    EXPECT_EQ(Rgba::from_vec4(inside_selection), f);
-    EXPECT_EQ(Rgba::from_vec4(inside_border), accent(Accent::Teal, 1.0f, false));
+    const Color t = tinted(Accent::Teal, 1.0f, false);
+    const Color f = filled(Accent::Teal, 1.0f, false);
+    EXPECT_EQ(from_imgui(inside_panel), t);
+    EXPECT_EQ(from_imgui(inside_button), blend(t, f, 0.14f));
+    EXPECT_EQ(from_imgui(inside_hovered), blend(t, f, 0.26f));
+    EXPECT_EQ(from_imgui(inside_selection), f);
+    EXPECT_EQ(from_imgui(inside_border), accent(Accent::Teal, 1.0f, false));
     EXPECT_EQ(inside_border_size, 1.0f);
-    EXPECT_EQ(Rgba::from_vec4(after_panel), Rgba::from_vec4(stock(false).Colors[ImGuiCol_WindowBg]));
+    EXPECT_EQ(from_imgui(after_panel), from_imgui(stock(false).Colors[ImGuiCol_WindowBg]));
     EXPECT_EQ(colors_after, 0);
     EXPECT_EQ(vars_after, 0);
 
     // The area was painted in the tint.
     const ImDrawList* paint = ImGui::FindWindowByName("##toolkit-root")->DrawList;
     bool painted = false;
-    for (const ImDrawVert& v : paint->VtxBuffer) painted = painted || v.col == t.packed();
+    for (const ImDrawVert& v : paint->VtxBuffer) painted = painted || v.col == toolkit::to_imgui(t);
     EXPECT_TRUE(painted);
 }
 
 TEST(Blend, MovesEachByteLinearly) {
-    EXPECT_EQ(blend({0, 100, 200, 255}, {100, 0, 200, 55}, 0.25f), (Rgba{25, 75, 200, 205}));
+    EXPECT_EQ(blend({0, 100, 200, 255}, {100, 0, 200, 55}, 0.25f), (Color{25, 75, 200, 205}));
     EXPECT_EQ(blend(black, white, 0.0f), black);
     EXPECT_EQ(blend(black, white, 1.0f), white);
 }

@@ -9,7 +9,7 @@
 //
 //     arbolet::Hierarchy tree;
 //     tree.id = toolkit::derive_id(toolkit::current_id(), "sections");
-//     tree.depth_colors = {arbolet::Color32::rgb(108, 182, 255), ...};
+//     tree.depth_colors = {{108, 182, 255}, {141, 219, 140}};
 //     auto changes = tree.show(roots, [&](const Folder& f, const arbolet::NodePath& path) {
 //         ImGui::TextUnformatted(f.note.c_str());        // the node's body
 //     });
@@ -23,12 +23,12 @@
 // is to be scrolled into view.
 
 #include "arbolet/change.hpp"
-#include "arbolet/color.hpp"
 #include "arbolet/detail/tree_drawing.hpp"
 #include "arbolet/node.hpp"
 #include "arbolet/path.hpp"
 #include "arbolet/selection.hpp"
 
+#include "tintkit/color.hpp"
 #include "toolkit/id.hpp"
 
 #include <optional>
@@ -50,7 +50,7 @@ struct Hierarchy {
     std::optional<float> row_spacing;
     // The colour of depth d is entry d modulo the list's length; with no
     // entries, the theme's text colour.
-    std::vector<Color32> depth_colors;
+    std::vector<tintkit::Color> depth_colors;
     // How long an armed remove button stays armed, in seconds.
     double confirm_timeout = 1.5;
     // The caller's selection, lent for the call: highlights and keys.

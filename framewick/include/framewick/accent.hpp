@@ -6,13 +6,15 @@
 //
 //     // inside a panel:
 //     auto scope = framewick::accent::apply(Accent::Teal, 1.0f, light);
-//     Rgba ink = framewick::accent::accent(Accent::Teal, 1.0f, light);
+//     tintkit::Color ink = framewick::accent::accent(Accent::Teal, 1.0f, light);
 //
 // Every operation clamps its strength to [0, 1]. The palette functions are
 // pure: they depend only on their arguments and on ImGui's stock dark and
-// light colours. Colours are computed in the HSVA model of color.hpp.
+// light colours. Colours are computed in the HSVA model of hsva.hpp.
 
-#include "framewick/color.hpp"
+#include "framewick/hsva.hpp"
+
+#include "tintkit/color.hpp"
 
 #include <toolkit/context.hpp>
 #include <toolkit/style.hpp>
@@ -99,20 +101,20 @@ inline constexpr std::array<const WidgetRoles*, 5> widget_states{
 // ImGui's stock colours of a theme (StyleColorsDark / StyleColorsLight).
 const ImGuiStyle& stock(bool light);
 // A role's colour in `style`: that of its first slot.
-Rgba role_color(const ImGuiStyle& style, const Slots& slots);
+tintkit::Color role_color(const ImGuiStyle& style, const Slots& slots);
 
 // ---------------------------------------------------------------------------
 // Palette
 
 // WCAG 2 relative luminance of the colour's components (alpha ignored).
-float luminance(Rgba color);
+float luminance(tintkit::Color color);
 // Contrast ratio, at least 1 (WCAG 2).
-float contrast(Rgba a, Rgba b);
+float contrast(tintkit::Color a, tintkit::Color b);
 // The opaque colour (h, s, v).
-Rgba hued(float h, float s, float v);
+tintkit::Color hued(float h, float s, float v);
 // `color` rebuilt with the warm hue, saturation `s` and its value moved by
 // `value_step` (clamped); alpha kept.
-Rgba warm_tint(Rgba color, float s, float value_step);
+tintkit::Color warm_tint(tintkit::Color color, float s, float value_step);
 
 // The highest saturation (0.95 down in steps of 0.025) at which `hue` and
 // `value` reach `min_ratio` against the dark panel background; 0.95 in the
@@ -120,23 +122,23 @@ Rgba warm_tint(Rgba color, float s, float value_step);
 float saturation_for(float hue, float value, bool light, float min_ratio);
 
 // Accent colour readable (contrast 4.5) on the panel background.
-Rgba accent(Accent kind, float strength, bool light);
+tintkit::Color accent(Accent kind, float strength, bool light);
 // A faint tint of the panel background.
-Rgba tinted(Accent kind, float strength, bool light);
+tintkit::Color tinted(Accent kind, float strength, bool light);
 // A solid fill that light or dark ink can be written on.
-Rgba filled(Accent kind, float strength, bool light);
+tintkit::Color filled(Accent kind, float strength, bool light);
 // The ink for text on `filled`: (18, 18, 18) or (250, 250, 250), whichever
 // contrasts more; ties go to the dark ink.
-Rgba on_filled(Accent kind, float strength, bool light);
+tintkit::Color on_filled(Accent kind, float strength, bool light);
 // Of two inks, the one that contrasts more with `fill`; `preferred` on a tie.
-Rgba more_contrasting(Rgba fill, Rgba preferred, Rgba other);
+tintkit::Color more_contrasting(tintkit::Color fill, tintkit::Color preferred, tintkit::Color other);
 
-inline constexpr Rgba dark_ink{18, 18, 18, 255};
-inline constexpr Rgba light_ink{250, 250, 250, 255};
+inline constexpr tintkit::Color dark_ink{18, 18, 18, 255};
+inline constexpr tintkit::Color light_ink{250, 250, 250, 255};
 
 // `from` moved `amount` of the way towards `to`, component by component on
 // the gamma-encoded bytes.
-Rgba blend(Rgba from, Rgba to, float amount);
+tintkit::Color blend(tintkit::Color from, tintkit::Color to, float amount);
 
 // ---------------------------------------------------------------------------
 // Styles
@@ -166,7 +168,7 @@ public:
 private:
     friend Applied apply(Accent kind, float strength, bool light);
     Applied(Accent kind, float strength, bool light);
-    void push(const Slots& slots, Rgba color);
+    void push(const Slots& slots, tintkit::Color color);
 
     int colors_ = 0;
     int vars_ = 0;

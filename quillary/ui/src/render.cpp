@@ -21,11 +21,9 @@ namespace {
 constexpr float key_width = 140.0f;
 
 // Depth colours of the section rows, in turn by depth.
-const std::vector<arbolet::Color32>& depth_colors() {
-    using arbolet::Color32;
-    static const std::vector<Color32> colors = {
-        Color32::rgb(108, 182, 255), Color32::rgb(141, 219, 140), Color32::rgb(240, 183, 47),
-        Color32::rgb(210, 168, 255), Color32::rgb(118, 227, 234),
+const std::vector<tintkit::Color>& depth_colors() {
+    static const std::vector<tintkit::Color> colors = {
+        {108, 182, 255}, {141, 219, 140}, {240, 183, 47}, {210, 168, 255}, {118, 227, 234},
     };
     return colors;
 }

@@ -6,10 +6,10 @@
 // All of them use the row rectangle of the previous frame (row_key) for hit
 // tests that happen before the row is laid out.
 
-#include "arbolet/color.hpp"
 #include "arbolet/detail/pass.hpp"
 #include "arbolet/path.hpp"
 
+#include "tintkit/premultiplied.hpp"
 #include "toolkit/id.hpp"
 #include "toolkit/keys.hpp"
 
@@ -26,6 +26,9 @@ struct Hierarchy;
 } // namespace arbolet
 
 namespace arbolet::detail {
+
+// Colours fade by scaling, towards transparent.
+using tintkit::PremultipliedColor;
 
 // A non-owning reference to something callable as `void()`.
 class Callback {
@@ -50,7 +53,7 @@ struct HeaderRow {
     toolkit::Id node; // node_id of the path
     std::string_view name;
     std::size_t child_count = 0;
-    Color32 color;     // the depth colour
+    PremultipliedColor color;     // the depth colour
     bool pointer_over_region = false;
     Callback prefix;
     Callback extra;
@@ -61,7 +64,7 @@ ImFont* name_font();
 
 // The colour of nodes at `depth`: the list entry `depth` modulo its length,
 // or the theme's text colour for an empty list.
-Color32 depth_color(const Hierarchy& settings, std::size_t depth);
+PremultipliedColor depth_color(const Hierarchy& settings, std::size_t depth);
 
 // One header row after the toggle: click area, prefix, name or rename field,
 // drop target, extra, remove button.
@@ -74,7 +77,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
 
 // A 2.0 wide line across the vertical centre of `gap`, from `offset` after
 // its left edge to 2.0 before its right edge.
-void marker_line(ImDrawList* draw_list, const ImRect& gap, Color32 color, float offset);
+void marker_line(ImDrawList* draw_list, const ImRect& gap, PremultipliedColor color, float offset);
 
 // The drop target of a row while a node is dragged: into the node (lower
 // 6.0 of the row) or swapping with it (the rest).

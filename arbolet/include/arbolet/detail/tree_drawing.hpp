@@ -5,7 +5,6 @@
 // whose templates need it.
 
 #include "arbolet/change.hpp"
-#include "arbolet/color.hpp"
 #include "arbolet/detail/pass.hpp"
 #include "arbolet/detail/row.hpp"
 #include "arbolet/ids.hpp"
@@ -104,7 +103,7 @@ public:
     std::vector<Change> finish();
 
 private:
-    void draw_background(const ImRect& rect, bool selected, bool hovered, Color32 color);
+    void draw_background(const ImRect& rect, bool selected, bool hovered, PremultipliedColor color);
     bool toggle_ui(toolkit::Id id, bool open);
     void close_drawing();
 
