@@ -2,6 +2,8 @@
 
 #include "tintkit/channel.hpp"
 
+#include "linecomb/utf8.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -29,30 +31,12 @@ bool equals_ascii_nocase(std::string_view text, std::string_view lower_name) {
     return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string ColorParsingError::to_string() const {
     if (kind == Kind::InvalidHexCharacter) {
         std::string text = "Invalid hex character '";
-        append_utf8(text, character);
+        linecomb::append_utf8(text, character);
         text += '\'';
         return text;
     }

@@ -1,5 +1,7 @@
 #include "toolkit/input_queue.hpp"
 
+#include "linecomb/utf8.hpp"
+
 #include <cfloat>
 #include <cmath>
 
@@ -10,24 +12,6 @@ constexpr int key_count = static_cast<int>(Key::Count);
 
 bool down_of(const std::array<bool, key_count>& keys, Key a, Key b) {
     return keys[static_cast<int>(a)] || keys[static_cast<int>(b)];
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -65,7 +49,7 @@ void InputQueue::text(char32_t codepoint) {
         codepoint > 0x10FFFF)
         return;
     std::string s;
-    append_utf8(s, codepoint);
+    linecomb::append_utf8(s, codepoint);
     queue_.push_back(Text{std::move(s)});
 }
 
