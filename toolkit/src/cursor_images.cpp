@@ -1,5 +1,7 @@
 #include "toolkit/detail/cursor_images.hpp"
 
+#include "tintkit/channel.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -77,7 +79,7 @@ CursorImage not_allowed(int scale) {
             p[0] = static_cast<unsigned char>(r);
             p[1] = static_cast<unsigned char>(g);
             p[2] = static_cast<unsigned char>(b);
-            p[3] = static_cast<unsigned char>(std::lround(cover * 255));
+            p[3] = tintkit::unit_to_byte(cover);
         }
     image.hot_x = image.hot_y = size / 2;
     return image;
