@@ -6,6 +6,7 @@
 #include "toolkit/item.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,14 +17,6 @@ namespace arbolet::detail {
 namespace {
 
 constexpr const char* label = "\xC3\x97"; // ×
-
-class TextColor {
-public:
-    explicit TextColor(const ImVec4& color) { ImGui::PushStyleColor(ImGuiCol_Text, color); }
-    ~TextColor() { ImGui::PopStyleColor(); }
-    TextColor(const TextColor&) = delete;
-    TextColor& operator=(const TextColor&) = delete;
-};
 
 } // namespace
 
@@ -63,7 +56,7 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hover
                          : ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
     if (!armed && !row_hovered) color.w = 0.0f;
     {
-        TextColor text_color(color);
+        const toolkit::StyleColors text_color(ImGuiCol_Text, color);
         ImGui::RenderText(ImVec2(bb.Min.x + style.FramePadding.x, bb.Min.y), label);
     }
     if (hovered) {

@@ -9,6 +9,7 @@
 #include "toolkit/color.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/scopes.hpp"
 #include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
@@ -84,10 +85,10 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
     const bool escape = input.key_pressed(toolkit::Key::Escape);
 
     {
-        toolkit::FontScope font_scope(font);
-        ImGui::PushStyleColor(ImGuiCol_Text, toolkit::to_imgui(color));
+        const toolkit::FontScope font_scope(font);
+        const toolkit::StyleColors text_color(ImGuiCol_Text, toolkit::to_imgui(color));
         // An empty label gives the field exactly the id on top of the stack.
-        ImGui::PushOverrideID(field);
+        const toolkit::OverrideIdScope field_scope(field);
         const ImGuiID activate_before = g.NavActivateInputId;
         if (requested) {
             // A fresh field state, activated in this very frame with its
@@ -98,8 +99,6 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
         ImGui::SetNextItemWidth(width);
         ImGui::InputTextWithHint("", "unnamed", &text);
         if (requested) g.NavActivateInputId = activate_before;
-        ImGui::PopID();
-        ImGui::PopStyleColor();
     }
     const ImRect field_rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 

@@ -12,6 +12,7 @@
 #include "toolkit/cursor.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -36,14 +37,6 @@ bool pointer_in(const ImRect& rect, bool pointer_over_region) {
 PremultipliedColor error_color() {
     return toolkit::premultiplied_from_imgui(toolkit::style().error_text);
 }
-
-class IdScope {
-public:
-    explicit IdScope(toolkit::Id id) { ImGui::PushOverrideID(id); }
-    ~IdScope() { ImGui::PopID(); }
-    IdScope(const IdScope&) = delete;
-    IdScope& operator=(const IdScope&) = delete;
-};
 
 // Runs `part` in the header row, and keeps the row going after it when it
 // drew anything.
@@ -209,7 +202,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
     const float left = ImGui::GetCurrentWindow()->DC.CursorPos.x;
 
     row_part([&] {
-        IdScope scope(toolkit::derive_id(row.node, "prefix"));
+        const toolkit::OverrideIdScope scope(toolkit::derive_id(row.node, "prefix"));
         row.prefix();
     });
     row_part([&] {
@@ -225,7 +218,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
     });
     if (last && !read_only) swap_target_ui(settings, pass, row, *last);
     row_part([&] {
-        IdScope scope(toolkit::derive_id(row.node, "extra"));
+        const toolkit::OverrideIdScope scope(toolkit::derive_id(row.node, "extra"));
         row.extra();
     });
     if (!read_only) {

@@ -56,13 +56,9 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
     toolkit::Context& context = toolkit::context();
     open_states_ = &open_states(context);
 
-    ImGui::PushStyleVar(ImGuiStyleVar_IndentSpacing, settings_.indent);
-    ++style_vars_;
-    if (settings_.row_spacing) {
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
-                            ImVec2(ImGui::GetStyle().ItemSpacing.x, *settings_.row_spacing));
-        ++style_vars_;
-    }
+    toolkit::StyleVars& vars = style_vars_.emplace(ImGuiStyleVar_IndentSpacing, settings_.indent);
+    if (settings_.row_spacing)
+        vars.push(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, *settings_.row_spacing));
 
     // Row backgrounds go to a layer below everything else the tree draws.
     draw_list_ = window_->DrawList;
@@ -97,10 +93,7 @@ void TreeDrawing::close_drawing() {
         splitter_.Merge(draw_list_);
         drawing_open_ = false;
     }
-    if (style_vars_ > 0) {
-        ImGui::PopStyleVar(style_vars_);
-        style_vars_ = 0;
-    }
+    style_vars_.reset();
 }
 
 bool TreeDrawing::has_toggle(std::size_t child_count) const {
@@ -226,14 +219,15 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
     if (toggle) {
         if (open) {
             ImGui::Indent(settings_.indent);
+            // Open until end_node: the children, drawn after this returns,
+            // are inside the body's id scope too.
             ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
             body();
             token.children_follow = true;
         }
     } else {
-        ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
+        const toolkit::OverrideIdScope scope(toolkit::derive_id(id, "body"));
         body();
-        ImGui::PopID();
     }
     if (!active_before && active_alive() && !active_holder_) active_holder_ = path;
     return token;

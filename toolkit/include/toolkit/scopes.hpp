@@ -8,7 +8,6 @@
 #include <imgui_internal.h>
 
 #include <cstdint>
-
 #include <string_view>
 
 namespace toolkit {
@@ -17,11 +16,16 @@ class StyleColors {
 public:
     StyleColors() = default;
     StyleColors(ImGuiCol slot, const ImVec4& color) { push(slot, color); }
+    StyleColors(ImGuiCol slot, ImU32 color) { push(slot, color); }
     ~StyleColors() { ImGui::PopStyleColor(count_); }
     StyleColors(const StyleColors&) = delete;
     StyleColors& operator=(const StyleColors&) = delete;
 
     void push(ImGuiCol slot, const ImVec4& color) {
+        ImGui::PushStyleColor(slot, color);
+        ++count_;
+    }
+    void push(ImGuiCol slot, ImU32 color) {
         ImGui::PushStyleColor(slot, color);
         ++count_;
     }
@@ -61,6 +65,25 @@ public:
     ~IdScope() { ImGui::PopID(); }
     IdScope(const IdScope&) = delete;
     IdScope& operator=(const IdScope&) = delete;
+};
+
+// `id` itself on top of the ID stack, for ids the caller has derived already
+// (IdScope derives a new one from the current id).
+class OverrideIdScope {
+public:
+    explicit OverrideIdScope(Id id) { ImGui::PushOverrideID(id); }
+    ~OverrideIdScope() { ImGui::PopID(); }
+    OverrideIdScope(const OverrideIdScope&) = delete;
+    OverrideIdScope& operator=(const OverrideIdScope&) = delete;
+};
+
+// Text wraps at `local_x` (window coordinates; 0 wraps at the region's end).
+class TextWrapPos {
+public:
+    explicit TextWrapPos(float local_x) { ImGui::PushTextWrapPos(local_x); }
+    ~TextWrapPos() { ImGui::PopTextWrapPos(); }
+    TextWrapPos(const TextWrapPos&) = delete;
+    TextWrapPos& operator=(const TextWrapPos&) = delete;
 };
 
 // ImGui wants End() whatever Begin() returned.

@@ -12,6 +12,7 @@
 #include "arbolet/path.hpp"
 
 #include "toolkit/id.hpp"
+#include "toolkit/scopes.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -114,7 +115,7 @@ private:
     ImGuiStorage* open_states_ = nullptr;
     ImDrawList* draw_list_ = nullptr;
     ImDrawListSplitter splitter_;
-    int style_vars_ = 0;
+    std::optional<toolkit::StyleVars> style_vars_;
     bool drawing_open_ = false;
     ImRect clip_;
     float top_ = 0.0f;
