@@ -241,8 +241,7 @@ Applied::Applied(Accent kind, float strength, bool light) {
     // Outlines in the accent. ImGui has one outline width for every state;
     // the resting one (1.0) is used, not the 1.5 of hovered and active widgets.
     push({roles.outline, none}, a);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-    ++vars_;
+    vars_.push(ImGuiStyleVar_FrameBorderSize, 1.0f);
     push(roles.selection_bg, f);
     push({roles.selection_stroke, none}, o);
     push({roles.hyperlink, none}, a);
@@ -251,14 +250,8 @@ Applied::Applied(Accent kind, float strength, bool light) {
 void Applied::push(const Slots& slots, Color color) {
     for (ImGuiCol slot : slots) {
         if (slot == none) continue;
-        ImGui::PushStyleColor(slot, toolkit::to_vec4(color));
-        ++colors_;
+        colors_.push(slot, toolkit::to_vec4(color));
     }
-}
-
-Applied::~Applied() {
-    ImGui::PopStyleVar(vars_);
-    ImGui::PopStyleColor(colors_);
 }
 
 } // namespace framewick::accent

@@ -41,9 +41,8 @@ float wrap_width() {
 }
 
 void label(std::string_view text) {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width());
+    const toolkit::TextWrapPos wrap(ImGui::GetCursorPosX() + wrap_width());
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
 }
 
 // Dialogs are floating windows: they take the floating-window fill, which

@@ -1,5 +1,9 @@
 #include "toolkit/app.hpp"
 
+#include "toolkit/scopes.hpp"
+
+#include <optional>
+
 namespace toolkit {
 
 ImVec4 root_clear_color() {
@@ -14,15 +18,17 @@ void run_app_frame(App& app, Context& context) {
                                        ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoScrollbar;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    const bool open = ImGui::Begin("##toolkit-root", nullptr, flags);
-    ImGui::PopStyleVar(2);
-    if (open) {
+    // Square and borderless, without passing that on to the windows inside.
+    std::optional<Window> root;
+    {
+        StyleVars flat(ImGuiStyleVar_WindowRounding, 0.0f);
+        flat.push(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        root.emplace("##toolkit-root", flags);
+    }
+    if (*root) {
         Frame frame(context);
         app.ui(frame);
     }
-    ImGui::End();
 }
 
 } // namespace toolkit

@@ -17,6 +17,7 @@
 #include "tintkit/color.hpp"
 
 #include <toolkit/context.hpp>
+#include <toolkit/scopes.hpp>
 #include <toolkit/style.hpp>
 
 #include <imgui.h>
@@ -161,7 +162,6 @@ void dress(toolkit::Context& context, float strength);
 // at the accent; the destructor restores the style.
 class [[nodiscard]] Applied {
 public:
-    ~Applied();
     Applied(const Applied&) = delete;
     Applied& operator=(const Applied&) = delete;
 
@@ -170,8 +170,8 @@ private:
     Applied(Accent kind, float strength, bool light);
     void push(const Slots& slots, tintkit::Color color);
 
-    int colors_ = 0;
-    int vars_ = 0;
+    toolkit::StyleColors colors_;
+    toolkit::StyleVars vars_;
 };
 
 // Call at the start of the area's content: the paint covers the area.
