@@ -37,6 +37,14 @@ toolkit::Id rename_id(toolkit::Id node) {
     return toolkit::item_id(toolkit::derive_id(node, "arbolet::rename"));
 }
 
+toolkit::Id gap_id(toolkit::Id tree, std::span<const std::size_t> parent, std::size_t index) {
+    return gap_id(node_id(tree, parent), index);
+}
+
+toolkit::Id gap_id(toolkit::Id owner, std::size_t index) {
+    return toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), static_cast<std::uint64_t>(index));
+}
+
 toolkit::Id row_key(toolkit::Id node) { return toolkit::derive_id(node, "arbolet::row"); }
 
 toolkit::Id rename_buffer_key(toolkit::Id node) {

@@ -3,9 +3,10 @@
 #include "arbolet/hierarchy.hpp"
 #include "arbolet/ids.hpp"
 
-#include "toolkit/item.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/item.hpp"
+#include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -20,8 +21,8 @@ constexpr const char* label = "\xC3\x97"; // ×
 
 } // namespace
 
-Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hovered) {
-    id = toolkit::item_id(id);
+Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hovered) {
+    const toolkit::Id id = toolkit::item_id(toolkit::derive_id(node, "remove"));
     toolkit::Memory& memory = toolkit::memory();
     const toolkit::FrameInput& input = toolkit::input();
     const double now = input.time();
@@ -41,6 +42,7 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hover
     pos.y += window->DC.CurrLineTextBaseOffset;
     const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     ImGui::ItemSize(size, 0.0f);
+    toolkit::mark("hierarchy.remove", node, bb);
     if (!toolkit::add_item(bb, id)) return Removal::Nothing;
 
     bool hovered = false;

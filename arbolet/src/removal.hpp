@@ -20,10 +20,10 @@ enum class Removal {
     KeepContents, // the node only; its contents take its place
 };
 
-// Draws the button right-aligned in the rest of the current row. The "×" shows
-// only while the row is hovered (or the button is armed), but the button can
-// be clicked either way.
-Removal removal_button(const Hierarchy& settings, toolkit::Id id, bool row_hovered);
+// Draws the button of the node `node` right-aligned in the rest of the
+// current row. The "×" shows only while the row is hovered (or the button is
+// armed), but the button can be clicked either way.
+Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hovered);
 
 // Run once at the end of every pass: a click anywhere in a later frame than
 // the arming one disarms the armed button.

@@ -12,6 +12,7 @@
 #include "toolkit/cursor.hpp"
 #include "toolkit/fonts.hpp"
 #include "toolkit/item.hpp"
+#include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <cstdint>
@@ -95,6 +96,7 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
     const ImRect hit(pos, ImVec2(pos.x + size.x, pos.y + std::max(ImGui::GetFrameHeight(),
                                                                    size.y + window->DC.CurrLineTextBaseOffset)));
     ImGui::ItemSize(size, 0.0f);
+    toolkit::mark("hierarchy.name", row.node, hit);
     const toolkit::Id id = toolkit::add_item(hit, toolkit::derive_id(row.node, "name"));
     if (!id) return;
     bool hovered = false;
@@ -222,7 +224,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
         row.extra();
     });
     if (!read_only) {
-        switch (removal_button(settings, toolkit::derive_id(row.node, "remove"), row_hovered)) {
+        switch (removal_button(settings, row.node, row_hovered)) {
         case Removal::Remove: pass.changes.push_back(change::Remove{row.path}); break;
         case Removal::KeepContents: pass.changes.push_back(change::Dissolve{row.path}); break;
         case Removal::Nothing: break;
@@ -287,6 +289,8 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect gap(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.0f), pos.y + 2.0f));
     ImGui::ItemSize(gap.GetSize());
+    const toolkit::Id gap_item = gap_id(owner, index);
+    toolkit::mark("hierarchy.gap", gap_item, gap);
 
     const bool dragging = pass.dragged.has_value();
     if (!dragging && !settings.insert_gaps) return;
@@ -296,13 +300,12 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
         area.Min.y = std::min(std::max(area.Min.y, pass.into_bottom), gap.Min.y);
         pass.gap_bottom = area.Max.y;
     }
-    const toolkit::Id gap_id = toolkit::derive_id(toolkit::derive_id(owner, "arbolet::gap"), index);
     const PremultipliedColor gap_color = depth_color(settings, parent.size());
     ImDrawList* draw_list = window->DrawList;
     const float centre = gap.GetCenter().y;
 
     if (!dragging) {
-        const toolkit::Id id = toolkit::add_item(area, gap_id);
+        const toolkit::Id id = toolkit::add_item(area, gap_item);
         if (!id) return;
         bool hovered = false;
         bool held = false;
@@ -337,7 +340,7 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
         toolkit::set_cursor(toolkit::Cursor::NotAllowed);
         return;
     }
-    if (ImGui::BeginDragDropTargetCustom(area, toolkit::item_id(gap_id))) {
+    if (ImGui::BeginDragDropTargetCustom(area, toolkit::item_id(gap_item))) {
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
         if (payload && payload->Delivery) pass.changes.push_back(change::Move{dragged, parent, index});

@@ -8,6 +8,7 @@
 #include "toolkit/color.hpp"
 #include "toolkit/cursor.hpp"
 #include "toolkit/item.hpp"
+#include "toolkit/mark.hpp"
 #include "toolkit/memory.hpp"
 
 #include <cmath>
@@ -134,6 +135,7 @@ bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
     const ImVec2 pos = window_->DC.CursorPos;
     const ImRect bb(pos, ImVec2(pos.x + settings_.indent, pos.y + ImGui::GetFrameHeight()));
     ImGui::ItemSize(bb.GetSize(), style.FramePadding.y);
+    toolkit::mark("hierarchy.toggle", id, bb);
     id = toolkit::add_item(bb, id);
     if (!id) return false;
     bool hovered = false;

@@ -105,9 +105,7 @@ TEST(RemoveButton, ArmedButtonIsSharedByAllTrees) {
         other_changes.insert(other_changes.end(), c.begin(), c.end());
     };
     t.harness.frames(2);
-    const std::optional<ImRect> x = arbolet::row_rect(t.harness.context(), other_id, NodePath{0});
-    ASSERT_TRUE(x);
-    const ImVec2 other_button(x->Max.x - 6.0f, x->GetCenter().y);
+    const ImVec2 other_button = t.remove_button({0}, other_id);
     t.harness.click(t.remove_button({0}));
     t.harness.click(other_button);
     t.harness.click(t.remove_button({0}));
@@ -178,7 +176,7 @@ TEST(Rename, EmptyNameAndEmptyResult) {
     TreeFixture t({leaf("")});
     t.harness.frames(2);
     // The label shows "unnamed"; renaming starts from the empty name.
-    t.harness.double_click({t.name({0}).x + 20.0f, t.name({0}).y});
+    t.harness.double_click(t.name({0}));
     t.harness.frame();
     t.harness.type("named");
     t.harness.key(Key::Enter);

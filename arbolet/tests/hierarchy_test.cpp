@@ -20,9 +20,7 @@ std::vector<Change> one(Change c) {
 TEST(Gaps, EmptyRootListHasOneGapThatInsertsAtZero) {
     TreeFixture t({});
     t.harness.frame();
-    // The gap is the first thing in the root area.
-    const ImVec2 origin = ImGui::GetStyle().WindowPadding;
-    t.harness.click({origin.x + 40.0f, origin.y + 1.0f});
+    t.harness.click(t.gap({}, 0).GetCenter());
     EXPECT_EQ(t.take(), one(change::Insert{{}, 0}));
 }
 
@@ -39,7 +37,7 @@ TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
         {t.gap_before({2}), change::Insert{{}, 2}},
         {t.gap_before({2, 0}), change::Insert{{2}, 0}},
         {t.gap_before({2, 1}), change::Insert{{2}, 1}},
-        {t.gap_after_leaf({2, 1}), change::Insert{{2}, 2}},
+        {t.gap_after({2, 1}), change::Insert{{2}, 2}},
     };
     for (const Case& c : cases) {
         t.harness.click(c.at);
@@ -55,12 +53,16 @@ TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
 TEST(Gaps, AnOpenLeafOffersAGapForItsFirstChild) {
     TreeFixture t(three_roots()); // every node collapsible
     t.harness.frames(2);
-    t.harness.click(t.gap_after_leaf({1}));
+    // Right after the open leaf's row: the gap of its own (empty) child list.
+    const ImVec2 after_row = t.gap({1}, 0).GetCenter();
+    EXPECT_LT(after_row.y, t.gap({}, 2).Min.y);
+    t.harness.click(after_row);
     EXPECT_EQ(t.take(), one(change::Insert{{1}, 0}));
     t.harness.click(t.toggle({1}));
     t.harness.frame();
-    t.harness.click(t.gap_after_leaf({1}));
-    EXPECT_EQ(t.take(), one(change::Insert{{}, 2})) << "closed: the next gap is the root list's";
+    EXPECT_TRUE(t.gap({}, 2).Contains(after_row)) << "closed: the next gap is the root list's";
+    t.harness.click(after_row);
+    EXPECT_EQ(t.take(), one(change::Insert{{}, 2}));
 }
 
 TEST(Gaps, InsertGapsOffMeansNoInsertion) {
@@ -85,10 +87,16 @@ TEST(Gaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
     EXPECT_FLOAT_EQ(editable.row({1}).Min.y - editable.row({0}).Min.y,
                     read_only.row({1}).Min.y - read_only.row({0}).Min.y + gap_step);
 
-    // Nothing happens where the gaps and the remove buttons would be.
-    read_only.harness.click(read_only.gap_before({1}));
-    read_only.harness.click(read_only.remove_button({1}));
-    read_only.harness.click(read_only.remove_button({1}));
+    // None is drawn, and nothing happens where they would be: between the
+    // rows, and where the editable tree has its remove button.
+    for (std::size_t i = 0; i <= 3; ++i)
+        EXPECT_FALSE(read_only.harness.has_mark("hierarchy.gap" + std::to_string(arbolet::gap_id(read_only.tree(), {}, i))));
+    EXPECT_FALSE(read_only.harness.has_mark("hierarchy.remove" + std::to_string(arbolet::node_id(read_only.tree(), NodePath{1}))));
+    const ImVec2 between_rows(read_only.row({1}).GetCenter().x, (read_only.row({0}).Max.y + read_only.row({1}).Min.y) / 2);
+    const ImVec2 button(editable.remove_button({1}).x, read_only.row({1}).GetCenter().y);
+    read_only.harness.click(between_rows);
+    read_only.harness.click(button);
+    read_only.harness.click(button);
     read_only.drag(read_only.name({0}), read_only.lower_edge({2}));
     EXPECT_TRUE(read_only.take().empty());
 }
@@ -129,10 +137,12 @@ TEST(Rows, DefaultClosedShowsOnlyRoots) {
 }
 
 TEST(Rows, EmptyNameShowsUnnamed) {
-    TreeFixture t({leaf("")});
+    TreeFixture t({leaf(""), leaf("unnamed")});
     t.harness.frames(2);
     // The label takes the width of "unnamed" even though the name is empty.
-    t.harness.double_click({t.name({0}).x + 30.0f, t.name({0}).y});
+    const ImRect label = t.part("hierarchy.name", {0}, t.tree());
+    EXPECT_FLOAT_EQ(label.GetWidth(), t.part("hierarchy.name", {1}, t.tree()).GetWidth());
+    t.harness.double_click({label.Max.x - 2.0f, label.GetCenter().y});
     t.harness.frame();
     EXPECT_TRUE(arbolet::renaming(t.tree(), NodePath{0}));
 }
@@ -216,7 +226,7 @@ TEST(DragAndDrop, OntoGapMovesThere) {
     TreeFixture t({leaf("a"), node("b", {leaf("b0"), leaf("b1"), leaf("b2")}), leaf("c")});
     t.settings.always_collapsible = false;
     t.harness.frames(2);
-    t.drag(t.name({1, 0}), t.gap_after_leaf({1, 2}));
+    t.drag(t.name({1, 0}), t.gap_after({1, 2}));
     EXPECT_EQ(t.take(), one(change::Move{{1, 0}, {1}, 3}));
 
     t.drag(t.name({1, 2}), t.gap_before({0}));
@@ -292,9 +302,7 @@ TEST(DragAndDrop, DropsFromAnotherTreeAreIgnored) {
         other_changes.insert(other_changes.end(), c.begin(), c.end());
     };
     t.harness.frames(2);
-    const std::optional<ImRect> x = arbolet::row_rect(t.harness.context(), toolkit::make_id("other tree"), NodePath{0});
-    ASSERT_TRUE(x);
-    t.drag({x->Min.x + t.settings.indent + 4.0f, x->GetCenter().y}, t.lower_edge({2}));
+    t.drag(t.name({0}, toolkit::make_id("other tree")), t.lower_edge({2}));
     EXPECT_TRUE(t.take().empty());
     EXPECT_TRUE(other_changes.empty());
 }

@@ -314,9 +314,7 @@ TEST_F(Keys, KeysBelongToTheTreeThatTookTheLastClick) {
     };
     select({0});
     t.harness.frame();
-    const std::optional<ImRect> x = arbolet::row_rect(t.harness.context(), other_id, NodePath{0});
-    ASSERT_TRUE(x);
-    t.harness.click({x->Max.x - 60.0f, x->GetCenter().y});
+    t.harness.click(t.blank({0}, other_id));
     // (That click was below this tree's rows, which cleared its selection.)
     select({0});
     t.harness.key_down(Key::Down);

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arbolet_test {
@@ -131,29 +132,48 @@ public:
 
     // The header row as drawn last frame (the row rectangle without its
     // 2.0 margins).
-    ImRect row(const NodePath& path) {
-        const std::optional<ImRect> rect = arbolet::row_rect(harness.context(), tree(), path);
+    ImRect row(const NodePath& path, std::optional<toolkit::Id> in = {}) {
+        const std::optional<ImRect> rect = arbolet::row_rect(harness.context(), in.value_or(tree()), path);
         EXPECT_TRUE(rect.has_value()) << "row not drawn: " << ::testing::PrintToString(path);
         if (!rect) return ImRect();
         return ImRect(rect->Min.x, rect->Min.y + 2.0f, rect->Max.x, rect->Max.y - 2.0f);
     }
     bool drawn(const NodePath& path) { return arbolet::row_rect(harness.context(), tree(), path).has_value(); }
-    ImVec2 name(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.Min.x + settings.indent + 4.0f, r.GetCenter().y};
+
+    // A part of a row ("hierarchy.name", ...) as the tree `in` marked it.
+    ImRect part(std::string_view kind, const NodePath& path, toolkit::Id in) {
+        const std::string mark = std::string(kind) + std::to_string(arbolet::node_id(in, path));
+        EXPECT_TRUE(harness.has_mark(mark)) << kind << " not drawn: " << ::testing::PrintToString(path);
+        return harness.rect(mark);
     }
-    ImVec2 toggle(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.Min.x + settings.indent * 0.5f, r.GetCenter().y};
+    ImVec2 name(const NodePath& path, std::optional<toolkit::Id> in = {}) {
+        return part("hierarchy.name", path, in.value_or(tree())).GetCenter();
     }
-    // On the row, right of the name and left of the remove button.
-    ImVec2 blank(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.Max.x - 60.0f, r.GetCenter().y};
+    ImVec2 toggle(const NodePath& path) { return part("hierarchy.toggle", path, tree()).GetCenter(); }
+    ImVec2 remove_button(const NodePath& path, std::optional<toolkit::Id> in = {}) {
+        return part("hierarchy.remove", path, in.value_or(tree())).GetCenter();
     }
-    ImVec2 remove_button(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.Max.x - 6.0f, r.GetCenter().y};
+    // On the row, between the name and the remove button (or the row's end).
+    ImVec2 blank(const NodePath& path, std::optional<toolkit::Id> in = {}) {
+        const toolkit::Id id = in.value_or(tree());
+        const ImRect name_rect = part("hierarchy.name", path, id);
+        const float right = settings.editing == arbolet::Editing::ReadOnly
+                                ? row(path, id).Max.x
+                                : part("hierarchy.remove", path, id).Min.x;
+        return {(name_rect.Max.x + right) / 2.0f, row(path, id).GetCenter().y};
+    }
+    // The gap before child `index` of the list at `parent`.
+    ImRect gap(const NodePath& parent, std::size_t index) {
+        const std::string mark = "hierarchy.gap" + std::to_string(arbolet::gap_id(tree(), parent, index));
+        EXPECT_TRUE(harness.has_mark(mark)) << "gap not drawn: " << ::testing::PrintToString(parent) << " " << index;
+        return harness.rect(mark);
+    }
+    ImVec2 gap_before(const NodePath& path) {
+        return gap(NodePath(path.begin(), path.end() - 1), path.back()).GetCenter();
+    }
+    // The gap after a node, in its own list.
+    ImVec2 gap_after(const NodePath& path) {
+        return gap(NodePath(path.begin(), path.end() - 1), path.back() + 1).GetCenter();
     }
     // The lower 6.0 of the row: dropping here moves into the node.
     ImVec2 lower_edge(const NodePath& path) {
@@ -163,17 +183,6 @@ public:
     ImVec2 upper_part(const NodePath& path) {
         const ImRect r = row(path);
         return {r.GetCenter().x, r.Min.y + 3.0f};
-    }
-    // The gap just above a row (with a row spacing of 4.0).
-    ImVec2 gap_before(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.GetCenter().x, r.Min.y - 5.0f};
-    }
-    // The gap right after a row whose body draws nothing and which has no
-    // toggle (so no child list of its own).
-    ImVec2 gap_after_leaf(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.GetCenter().x, r.Max.y + 5.0f};
     }
 
 private:

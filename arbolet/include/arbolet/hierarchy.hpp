@@ -21,6 +21,11 @@
 // stay alive are drawn wherever they are: the node whose header or body holds
 // the active widget, a node asked to start renaming, and the selected row that
 // is to be scrolled into view.
+//
+// For whoever watches the frames (toolkit::mark), the parts of a row are
+// marked "hierarchy.toggle", "hierarchy.name" and "hierarchy.remove" followed
+// by the node's id (node_id), and each gap "hierarchy.gap" followed by its
+// gap_id (ids.hpp).
 
 #include "arbolet/change.hpp"
 #include "arbolet/detail/tree_drawing.hpp"

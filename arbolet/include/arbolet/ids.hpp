@@ -53,6 +53,12 @@ toolkit::Id rename_id(toolkit::Id tree, std::span<const std::size_t> path);
 // The same from the node's id.
 toolkit::Id rename_id(toolkit::Id node);
 
+// The insertion gap before child `index` of the list at `parent` (index = the
+// list's length for the gap after the last child).
+toolkit::Id gap_id(toolkit::Id tree, std::span<const std::size_t> parent, std::size_t index);
+// The same from the id of the list's owner, node_id(tree, parent).
+toolkit::Id gap_id(toolkit::Id owner, std::size_t index);
+
 toolkit::Id row_key(toolkit::Id node);
 toolkit::Id rename_buffer_key(toolkit::Id node);
 toolkit::Id rename_request_key(toolkit::Id rename);
