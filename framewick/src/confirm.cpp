@@ -1,5 +1,6 @@
 #include "framewick/confirm.hpp"
 
+#include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -70,10 +71,13 @@ std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::str
     label(message);
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     if (ImGui::Button("Cancel (Esc)")) answer = UnsavedAnswer::Cancel;
+    toolkit::mark("confirm_unsaved.cancel");
     ImGui::SameLine();
     if (ImGui::Button("Save (S)")) answer = UnsavedAnswer::Save;
+    toolkit::mark("confirm_unsaved.save");
     ImGui::SameLine();
     if (ImGui::Button("Discard (D)")) answer = UnsavedAnswer::Discard;
+    toolkit::mark("confirm_unsaved.discard");
     return answer;
 }
 
@@ -96,9 +100,11 @@ std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::s
     label("Choose which version to keep.");
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     if (ImGui::Button("Reload from disk (R)")) answer = ConflictAnswer::Reload;
+    toolkit::mark("resolve_conflict.reload");
     toolkit::hover_text("Discard your unsaved edits and load the version on disk");
     ImGui::SameLine();
     if (ImGui::Button("Overwrite the file (O)")) answer = ConflictAnswer::Overwrite;
+    toolkit::mark("resolve_conflict.overwrite");
     toolkit::hover_text("Write your version over the change on disk");
     return answer;
 }

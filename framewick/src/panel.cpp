@@ -4,6 +4,7 @@
 
 #include <toolkit/context.hpp>
 #include <toolkit/item.hpp>
+#include <toolkit/mark.hpp>
 #include <toolkit/cursor.hpp>
 
 #include <imgui.h>
@@ -91,6 +92,7 @@ void DockedPanel::show(const std::function<void()>& add_contents) const {
     case Side::Top: grip = ImRect(rect.Min.x, rect.Max.y, rect.Max.x, rect.Max.y + gap); break;
     case Side::Bottom: grip = ImRect(rect.Min.x, rect.Min.y - gap, rect.Max.x, rect.Min.y); break;
     }
+    toolkit::mark("docked_panel.edge", id_, grip);
 
     bool hovered = false;
     bool held = false;

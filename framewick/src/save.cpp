@@ -1,5 +1,6 @@
 #include "framewick/save.hpp"
 
+#include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -21,9 +22,11 @@ std::optional<SaveRequest> save_indicator(bool modified) {
     // document becoming modified under the pointer.
     const std::string label = std::string(indicator_label(modified)) + "###save";
     if (ImGui::Button(label.c_str())) request = SaveRequest::Save;
+    toolkit::mark("save_indicator.save");
     toolkit::hover_text(indicator_hover(modified));
     ImGui::SameLine();
     if (ImGui::SmallButton("\xE2\x80\xA6###save-as")) request = SaveRequest::SaveAs;
+    toolkit::mark("save_indicator.save_as");
     toolkit::hover_text("Save As (Ctrl+Shift+S)");
     return request;
 }

@@ -15,7 +15,6 @@ namespace {
 using toolkit::Harness;
 using toolkit::Key;
 using toolkit::Modifiers;
-using testing::mark_button_row;
 
 constexpr const char* unsaved_title = "Unsaved changes";
 constexpr const char* conflict_title = "File changed on disk";
@@ -61,17 +60,13 @@ struct Dialog {
 
 Dialog<UnsavedAnswer> unsaved_dialog() {
     return Dialog<UnsavedAnswer>([] {
-        auto answer = confirm_unsaved(toolkit::context(), "notes.txt has unsaved changes.\nSave them?");
-        mark_button_row(unsaved_title, {"Cancel (Esc)", "Save (S)", "Discard (D)"});
-        return answer;
+        return confirm_unsaved(toolkit::context(), "notes.txt has unsaved changes.\nSave them?");
     });
 }
 
 Dialog<ConflictAnswer> conflict_dialog() {
     return Dialog<ConflictAnswer>([] {
-        auto answer = resolve_conflict(toolkit::context(), "notes.txt");
-        mark_button_row(conflict_title, {"Reload from disk (R)", "Overwrite the file (O)"});
-        return answer;
+        return resolve_conflict(toolkit::context(), "notes.txt");
     });
 }
 
@@ -116,16 +111,16 @@ TEST(ConfirmUnsaved, LaterKeysWinInOneFrame) {
 
 TEST(ConfirmUnsaved, ButtonsAnswerAndBeatAKeyOfTheSameFrame) {
     auto d = unsaved_dialog();
-    d.h.click(d.h.center("Cancel (Esc)"));
+    d.h.click(d.h.center("confirm_unsaved.cancel"));
     EXPECT_EQ(d.take(), std::vector{U::Cancel});
-    d.h.click(d.h.center("Save (S)"));
+    d.h.click(d.h.center("confirm_unsaved.save"));
     EXPECT_EQ(d.take(), std::vector{U::Save});
-    d.h.click(d.h.center("Discard (D)"));
+    d.h.click(d.h.center("confirm_unsaved.discard"));
     EXPECT_EQ(d.take(), std::vector{U::Discard});
 
-    d.click_with_key(d.h.center("Cancel (Esc)"), Key::D);
+    d.click_with_key(d.h.center("confirm_unsaved.cancel"), Key::D);
     EXPECT_EQ(d.take(), std::vector{U::Cancel});
-    d.click_with_key(d.h.center("Save (S)"), Key::Escape);
+    d.click_with_key(d.h.center("confirm_unsaved.save"), Key::Escape);
     EXPECT_EQ(d.take(), std::vector{U::Save});
 }
 
@@ -159,7 +154,7 @@ TEST(ConfirmUnsaved, CentredFixedWindow) {
     EXPECT_TRUE(window->Flags & ImGuiWindowFlags_NoResize);
     // Dragging the title bar does not move it.
     const ImVec2 before = window->Pos;
-    d.h.drag(ImVec2(window->Pos.x + 20, window->Pos.y + 5), ImVec2(40, 40));
+    d.h.drag(window->TitleBarRect().GetCenter(), ImVec2(40, 40));
     d.h.settle();
     EXPECT_EQ(window->Pos.x, before.x);
     EXPECT_EQ(window->Pos.y, before.y);
@@ -199,14 +194,14 @@ TEST(ResolveConflict, KeysAnswerWithoutModifiersAndNothingCancels) {
 
 TEST(ResolveConflict, ButtonsAnswerBeatKeysAndExplainThemselves) {
     auto d = conflict_dialog();
-    d.h.click(d.h.center("Reload from disk (R)"));
+    d.h.click(d.h.center("resolve_conflict.reload"));
     EXPECT_EQ(d.take(), std::vector{C::Reload});
-    d.h.click(d.h.center("Overwrite the file (O)"));
+    d.h.click(d.h.center("resolve_conflict.overwrite"));
     EXPECT_EQ(d.take(), std::vector{C::Overwrite});
-    d.click_with_key(d.h.center("Reload from disk (R)"), Key::O);
+    d.click_with_key(d.h.center("resolve_conflict.reload"), Key::O);
     EXPECT_EQ(d.take(), std::vector{C::Reload});
 
-    d.h.move_to(d.h.center("Overwrite the file (O)"));
+    d.h.move_to(d.h.center("resolve_conflict.overwrite"));
     d.h.settle();
     EXPECT_TRUE(testing::tooltip_shown());
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace framewick {
 namespace {
@@ -43,9 +44,13 @@ TEST(DockedPanel, BuildersKeepTheSideDefaults) {
 // Panels on all four sides around a button that fills what is left.
 struct Layout {
     float left_width = 200.0f;
+    toolkit::Id top_id = 0, left_id = 0, right_id = 0;
     Harness h;
     Layout()
         : h([this] {
+              top_id = top("top").id();
+              left_id = left("left").id();
+              right_id = right("right").id();
               top("top").show([] {
                   ImGui::Button("toolbar");
                   toolkit::mark("top", current_window_rect());
@@ -63,6 +68,9 @@ struct Layout {
           }) {
         h.frames(3);
     }
+
+    // The middle of a panel's inner edge, where its resize grip is.
+    ImVec2 edge(toolkit::Id panel) const { return h.center("docked_panel.edge" + std::to_string(panel)); }
 };
 
 TEST(DockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
@@ -91,7 +99,7 @@ TEST(DockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
 
 TEST(DockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
     Layout l;
-    auto grip_of_left = [&] { return ImVec2(l.h.rect("left").Max.x + 4, l.h.rect("left").GetCenter().y); };
+    auto grip_of_left = [&] { return l.edge(l.left_id); };
     const float before = l.h.rect("left").GetWidth();
     l.h.drag(grip_of_left(), ImVec2(grip_of_left().x + 60, grip_of_left().y));
     l.h.frames(2);
@@ -104,14 +112,14 @@ TEST(DockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
     EXPECT_FLOAT_EQ(l.h.rect("left").GetWidth(), 96.0f);
 
     // The right panel grows leftwards.
-    const ImVec2 grip_of_right(l.h.rect("right").Min.x - 4, l.h.rect("right").GetCenter().y);
+    const ImVec2 grip_of_right = l.edge(l.right_id);
     l.h.drag(grip_of_right, ImVec2(grip_of_right.x - 50, grip_of_right.y));
     l.h.frames(2);
     EXPECT_NEAR(l.h.rect("right").GetWidth(), 200.0f, 1.0f);
 
     // Top and bottom bars stay as they are.
     const float top_height = l.h.rect("top").GetHeight();
-    const ImVec2 grip_of_top(l.h.rect("top").GetCenter().x, l.h.rect("top").Max.y + 2);
+    const ImVec2 grip_of_top = l.edge(l.top_id);
     l.h.drag(grip_of_top, ImVec2(grip_of_top.x, grip_of_top.y + 80));
     l.h.frames(2);
     EXPECT_FLOAT_EQ(l.h.rect("top").GetHeight(), top_height);

@@ -27,16 +27,7 @@ struct Indicator {
     Harness h;
     Indicator()
         : h([this] {
-              const ImVec2 at = ImGui::GetCursorScreenPos();
               if (auto r = save_indicator(modified)) requests.push_back(*r);
-              // Where the two buttons went.
-              const ImGuiStyle& style = ImGui::GetStyle();
-              const float save_width = ImGui::CalcTextSize(indicator_label(modified)).x + 2 * style.FramePadding.x;
-              toolkit::mark("save", ImRect(at, ImVec2(at.x + save_width, at.y + ImGui::GetFrameHeight())));
-              const float x = at.x + save_width + style.ItemSpacing.x;
-              const float as_width = ImGui::CalcTextSize("\u2026").x + 2 * style.FramePadding.x;
-              const float y = at.y + style.FramePadding.y;
-              toolkit::mark("save as", ImRect(x, y, x + as_width, y + ImGui::GetFontSize()));
           }) {
         h.frames(2);
     }
@@ -47,27 +38,27 @@ TEST(SaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
     for (bool modified : {false, true}) {
         i.modified = modified;
         i.h.frames(2);
-        i.h.click(i.h.center("save"));
-        i.h.click(i.h.center("save as"));
+        i.h.click(i.h.center("save_indicator.save"));
+        i.h.click(i.h.center("save_indicator.save_as"));
         EXPECT_EQ(i.requests, (std::vector{SaveRequest::Save, SaveRequest::SaveAs})) << modified;
         i.requests.clear();
     }
     // Nothing else answers.
-    i.h.click(ImVec2(i.h.rect("save as").Max.x + 30, i.h.center("save").y));
+    i.h.click(ImVec2(i.h.rect("save_indicator.save_as").Max.x + 30, i.h.center("save_indicator.save").y));
     EXPECT_TRUE(i.requests.empty());
 }
 
 TEST(SaveIndicator, HoverExplainsAndAPressSurvivesTheLabelChanging) {
     Indicator i;
-    i.h.move_to(i.h.center("save"));
+    i.h.move_to(i.h.center("save_indicator.save"));
     i.h.settle();
     EXPECT_TRUE(testing::tooltip_shown());
-    i.h.move_to(i.h.center("save as"));
+    i.h.move_to(i.h.center("save_indicator.save_as"));
     i.h.settle();
     EXPECT_TRUE(testing::tooltip_shown());
 
     // The document becomes modified between press and release.
-    i.h.move_to(i.h.center("save"));
+    i.h.move_to(i.h.center("save_indicator.save"));
     i.h.press();
     i.modified = true;
     i.h.release();

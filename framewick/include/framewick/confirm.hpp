@@ -12,6 +12,9 @@
 // Keys answer as well as buttons; a button clicked in the same frame as a key
 // wins. Keyboard focus does not matter: the letters answer even while a text
 // field elsewhere has the focus. Keys that answered are consumed.
+//
+// The buttons are marked (toolkit::mark) "confirm_unsaved.cancel", ".save" and
+// ".discard", and "resolve_conflict.reload" and ".overwrite".
 
 #include <toolkit/context.hpp>
 

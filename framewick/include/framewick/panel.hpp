@@ -38,7 +38,8 @@ enum class Side { Top, Bottom, Left, Right };
 // `show`, the area's remaining space excludes the panel: a left panel moves
 // later content to its right, a bottom panel shortens the available height.
 // Left and right panels can be resized by dragging their inner edge; the size
-// is kept in the toolkit's per-id memory under the panel's id.
+// is kept in the toolkit's per-id memory under the panel's id. The inner edge
+// is marked (toolkit::mark) "docked_panel.edge" followed by the panel's id.
 class DockedPanel {
 public:
     // The defaults of a side: left and right are resizable, 200 wide and at

@@ -5,7 +5,8 @@
 //     if (auto request = save::save_indicator(doc.modified())) ...
 //
 // Both buttons stay enabled either way: saving an unmodified document is
-// allowed.
+// allowed. They are marked (toolkit::mark) "save_indicator.save" and
+// "save_indicator.save_as".
 
 #include <optional>
 

@@ -38,7 +38,8 @@ std::string tab_label(const FileTab& tab);
 
 // Draws the strip across the current area's width. `active` outside the list
 // selects no tab. When several buttons report a click in one frame, the last
-// one drawn wins.
+// one drawn wins. Tab i and its close button are marked (toolkit::mark)
+// "file_tabs.tab" and "file_tabs.close" followed by i, the "+" "file_tabs.new".
 std::optional<TabAction> file_tabs(std::span<const FileTab> tabs, std::size_t active);
 
 } // namespace framewick::tabs
