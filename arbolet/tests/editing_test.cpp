@@ -26,7 +26,7 @@ bool armed(TreeFixture& t, const NodePath& path) {
 
 // --- the remove button -------------------------------------------------------
 
-TEST(RemoveButton, SecondClickWithinTimeoutRemoves) {
+TEST(ArboletRemoveButton, SecondClickWithinTimeoutRemoves) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.click(t.remove_button({1}));
@@ -38,7 +38,7 @@ TEST(RemoveButton, SecondClickWithinTimeoutRemoves) {
     EXPECT_FALSE(armed(t, {1}));
 }
 
-TEST(RemoveButton, CtrlOnTheConfirmingClickKeepsTheContents) {
+TEST(ArboletRemoveButton, CtrlOnTheConfirmingClickKeepsTheContents) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.click(t.remove_button({2}));
@@ -53,7 +53,7 @@ TEST(RemoveButton, CtrlOnTheConfirmingClickKeepsTheContents) {
     EXPECT_EQ(t.take(), one(change::Remove{{2}}));
 }
 
-TEST(RemoveButton, SlowClicksOnlyArmAgain) {
+TEST(ArboletRemoveButton, SlowClicksOnlyArmAgain) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.click(t.remove_button({0}));
@@ -69,7 +69,7 @@ TEST(RemoveButton, SlowClicksOnlyArmAgain) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(RemoveButton, AnyOtherClickDisarms) {
+TEST(ArboletRemoveButton, AnyOtherClickDisarms) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     struct Case {
@@ -93,7 +93,7 @@ TEST(RemoveButton, AnyOtherClickDisarms) {
     }
 }
 
-TEST(RemoveButton, ArmedButtonIsSharedByAllTrees) {
+TEST(ArboletRemoveButton, ArmedButtonIsSharedByAllTrees) {
     TreeFixture t(three_roots());
     std::vector<Item> other_roots{leaf("x")};
     std::vector<Change> other_changes;
@@ -117,7 +117,7 @@ TEST(RemoveButton, ArmedButtonIsSharedByAllTrees) {
 
 // --- renaming ------------------------------------------------------------------
 
-TEST(Rename, DoubleClickTypeEnter) {
+TEST(ArboletRename, DoubleClickTypeEnter) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.double_click(t.name({2, 1}));
@@ -133,7 +133,7 @@ TEST(Rename, DoubleClickTypeEnter) {
     EXPECT_FALSE(toolkit::wants_keyboard_input());
 }
 
-TEST(Rename, EnterReportsTheNameEvenUnchanged) {
+TEST(ArboletRename, EnterReportsTheNameEvenUnchanged) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.double_click(t.name({0}));
@@ -142,7 +142,7 @@ TEST(Rename, EnterReportsTheNameEvenUnchanged) {
     EXPECT_EQ(t.take(), one(change::Rename{{0}, "alpha"}));
 }
 
-TEST(Rename, EscapeKeepsTheName) {
+TEST(ArboletRename, EscapeKeepsTheName) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.double_click(t.name({1}));
@@ -162,7 +162,7 @@ TEST(Rename, EscapeKeepsTheName) {
     EXPECT_EQ(t.take(), one(change::Rename{{1}, "beta!"}));
 }
 
-TEST(Rename, ClickingElsewhereConfirms) {
+TEST(ArboletRename, ClickingElsewhereConfirms) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.double_click(t.name({0}));
@@ -172,7 +172,7 @@ TEST(Rename, ClickingElsewhereConfirms) {
     EXPECT_EQ(t.take(), one(change::Rename{{0}, "first"}));
 }
 
-TEST(Rename, EmptyNameAndEmptyResult) {
+TEST(ArboletRename, EmptyNameAndEmptyResult) {
     TreeFixture t({leaf("")});
     t.harness.frames(2);
     // The label shows "unnamed"; renaming starts from the empty name.
@@ -191,7 +191,7 @@ TEST(Rename, EmptyNameAndEmptyResult) {
     EXPECT_EQ(u.take(), one(change::Rename{{0}, ""}));
 }
 
-TEST(Rename, NotRenamableDoubleClickActivates) {
+TEST(ArboletRename, NotRenamableDoubleClickActivates) {
     TreeFixture t(three_roots());
     t.settings.renamable = false;
     t.lend_selection = true;
@@ -203,7 +203,7 @@ TEST(Rename, NotRenamableDoubleClickActivates) {
     EXPECT_EQ(t.selection.primary(), NodePath{1});
 }
 
-TEST(Rename, ClickOnTheOnlySelectedNameStartsRenaming) {
+TEST(ArboletRename, ClickOnTheOnlySelectedNameStartsRenaming) {
     TreeFixture t(three_roots());
     t.lend_selection = true;
     t.harness.frames(2);
@@ -221,7 +221,7 @@ TEST(Rename, ClickOnTheOnlySelectedNameStartsRenaming) {
     EXPECT_FALSE(t.selection.activated);
 }
 
-TEST(Rename, HostsCanAskForIt) {
+TEST(ArboletRename, HostsCanAskForIt) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     arbolet::focus_rename(arbolet::rename_id(t.tree(), NodePath{2}));
@@ -233,7 +233,7 @@ TEST(Rename, HostsCanAskForIt) {
 }
 
 // A rename field would stop at the NUL and report the name cut off.
-TEST(Rename, NamesWithNulsAreNeverEdited) {
+TEST(ArboletRename, NamesWithNulsAreNeverEdited) {
     using namespace std::string_literals;
     TreeFixture t({leaf("a\0b"s), leaf("c")});
     t.harness.frames(2);

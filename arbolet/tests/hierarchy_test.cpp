@@ -17,14 +17,14 @@ std::vector<Change> one(Change c) {
     return {std::move(c)};
 }
 
-TEST(Gaps, EmptyRootListHasOneGapThatInsertsAtZero) {
+TEST(ArboletGaps, EmptyRootListHasOneGapThatInsertsAtZero) {
     TreeFixture t({});
     t.harness.frame();
     t.harness.click(t.gap({}, 0).GetCenter());
     EXPECT_EQ(t.take(), one(change::Insert{{}, 0}));
 }
 
-TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
+TEST(ArboletGaps, ClickingGapsInsertsAtTheirPosition) {
     TreeFixture t(three_roots());
     t.settings.always_collapsible = false;
     t.harness.frames(2);
@@ -50,7 +50,7 @@ TEST(Gaps, ClickingGapsInsertsAtTheirPosition) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(Gaps, AnOpenLeafOffersAGapForItsFirstChild) {
+TEST(ArboletGaps, AnOpenLeafOffersAGapForItsFirstChild) {
     TreeFixture t(three_roots()); // every node collapsible
     t.harness.frames(2);
     // Right after the open leaf's row: the gap of its own (empty) child list.
@@ -65,7 +65,7 @@ TEST(Gaps, AnOpenLeafOffersAGapForItsFirstChild) {
     EXPECT_EQ(t.take(), one(change::Insert{{}, 2}));
 }
 
-TEST(Gaps, InsertGapsOffMeansNoInsertion) {
+TEST(ArboletGaps, InsertGapsOffMeansNoInsertion) {
     TreeFixture t(three_roots());
     t.settings.insert_gaps = false;
     t.harness.frames(2);
@@ -73,7 +73,7 @@ TEST(Gaps, InsertGapsOffMeansNoInsertion) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(Gaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
+TEST(ArboletGaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
     TreeFixture editable(three_roots());
     editable.settings.always_collapsible = false;
     editable.harness.frames(2);
@@ -101,7 +101,7 @@ TEST(Gaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
     EXPECT_TRUE(read_only.take().empty());
 }
 
-TEST(Rows, ToggleHidesBodyAndChildren) {
+TEST(ArboletRows, ToggleHidesBodyAndChildren) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     ASSERT_TRUE(t.drawn({2, 1}));
@@ -124,7 +124,7 @@ TEST(Rows, ToggleHidesBodyAndChildren) {
     EXPECT_EQ(t.calls({2, 1}), 1);
 }
 
-TEST(Rows, DefaultClosedShowsOnlyRoots) {
+TEST(ArboletRows, DefaultClosedShowsOnlyRoots) {
     TreeFixture t(three_roots());
     t.settings.default_open = false;
     t.harness.frames(2);
@@ -136,7 +136,7 @@ TEST(Rows, DefaultClosedShowsOnlyRoots) {
     EXPECT_TRUE(t.drawn({2, 0}));
 }
 
-TEST(Rows, EmptyNameShowsUnnamed) {
+TEST(ArboletRows, EmptyNameShowsUnnamed) {
     TreeFixture t({leaf(""), leaf("unnamed")});
     t.harness.frames(2);
     // The label takes the width of "unnamed" even though the name is empty.
@@ -147,7 +147,7 @@ TEST(Rows, EmptyNameShowsUnnamed) {
     EXPECT_TRUE(arbolet::renaming(t.tree(), NodePath{0}));
 }
 
-TEST(Colors, DepthColorsCycleAndDefaultToTheThemesText) {
+TEST(ArboletColors, DepthColorsCycleAndDefaultToTheThemesText) {
     using tintkit::PremultipliedColor;
     arbolet::Hierarchy settings;
     std::vector<PremultipliedColor> seen;
@@ -165,7 +165,7 @@ TEST(Colors, DepthColorsCycleAndDefaultToTheThemesText) {
 
 // --- drag and drop --------------------------------------------------------
 
-TEST(DragAndDrop, OntoLowerEdgeMovesIntoUpperPartSwaps) {
+TEST(ArboletDragAndDrop, OntoLowerEdgeMovesIntoUpperPartSwaps) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.drag(t.name({0}), t.lower_edge({2}));
@@ -184,7 +184,7 @@ TEST(DragAndDrop, OntoLowerEdgeMovesIntoUpperPartSwaps) {
 // The lower 6 points of a row mean "into" whatever the row spacing: at the
 // editor's spacing of 1 (and at none) the gap after a row sits within reach
 // of that zone and must give way. Collapsed, open with children, and a leaf.
-TEST(DragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
+TEST(ArboletDragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
     for (const float spacing : {4.0f, 1.0f, 0.0f}) {
         for (const float above_bottom : {0.5f, 2.0f, 5.5f}) {
             TreeFixture t({leaf("a"), node("b", {leaf("b0"), leaf("b1")}), node("c", {leaf("c0")}), leaf("d")});
@@ -212,7 +212,7 @@ TEST(DragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
     }
 }
 
-TEST(DragAndDrop, NoSwapMakesUpperPartNoTarget) {
+TEST(ArboletDragAndDrop, NoSwapMakesUpperPartNoTarget) {
     TreeFixture t(three_roots());
     t.settings.editing = Editing::NoSwap;
     t.harness.frames(2);
@@ -222,7 +222,7 @@ TEST(DragAndDrop, NoSwapMakesUpperPartNoTarget) {
     EXPECT_EQ(t.take(), one(change::Move{{0}, {2}, 2}));
 }
 
-TEST(DragAndDrop, OntoGapMovesThere) {
+TEST(ArboletDragAndDrop, OntoGapMovesThere) {
     TreeFixture t({leaf("a"), node("b", {leaf("b0"), leaf("b1"), leaf("b2")}), leaf("c")});
     t.settings.always_collapsible = false;
     t.harness.frames(2);
@@ -233,7 +233,7 @@ TEST(DragAndDrop, OntoGapMovesThere) {
     EXPECT_EQ(t.take(), one(change::Move{{1, 2}, {}, 0}));
 }
 
-TEST(DragAndDrop, NodeCannotGoIntoItsOwnSubtree) {
+TEST(ArboletDragAndDrop, NodeCannotGoIntoItsOwnSubtree) {
     TreeFixture t({node("a", {node("a0", {leaf("a00")}), leaf("a1")}), leaf("b")});
     t.harness.frames(2);
     struct Case {
@@ -267,7 +267,7 @@ TEST(DragAndDrop, NodeCannotGoIntoItsOwnSubtree) {
     EXPECT_EQ(t.take(), one(change::Move{{0, 0}, {1}, 0}));
 }
 
-TEST(DragAndDrop, GrabbingWhileDraggingAndDropOutsideDoesNothing) {
+TEST(ArboletDragAndDrop, GrabbingWhileDraggingAndDropOutsideDoesNothing) {
     TreeFixture t(three_roots());
     t.harness.frames(2);
     t.harness.move_to(t.name({1}));
@@ -280,7 +280,7 @@ TEST(DragAndDrop, GrabbingWhileDraggingAndDropOutsideDoesNothing) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(DragAndDrop, DragSelectsTheDraggedRowOnly) {
+TEST(ArboletDragAndDrop, DragSelectsTheDraggedRowOnly) {
     TreeFixture t(three_roots());
     t.lend_selection = true;
     t.harness.frames(2);
@@ -291,7 +291,7 @@ TEST(DragAndDrop, DragSelectsTheDraggedRowOnly) {
     EXPECT_FALSE(t.selection.clicked);
 }
 
-TEST(DragAndDrop, DropsFromAnotherTreeAreIgnored) {
+TEST(ArboletDragAndDrop, DropsFromAnotherTreeAreIgnored) {
     TreeFixture t(three_roots());
     std::vector<Change> other_changes;
     std::vector<Item> other_roots{leaf("x"), leaf("y")};

@@ -10,7 +10,7 @@ using arbolet::NodePath;
 
 namespace {
 
-TEST(TreeIds, StableAndDistinct) {
+TEST(ArboletTreeIds, StableAndDistinct) {
     const toolkit::Id tree = toolkit::make_id("tree");
     const toolkit::Id other_tree = toolkit::make_id("other tree");
     const std::vector<NodePath> paths = {{},     {0},    {1},      {0, 1},    {1, 0},
@@ -35,7 +35,7 @@ TEST(TreeIds, StableAndDistinct) {
     EXPECT_EQ(arbolet::active_tree_key(), arbolet::active_tree_key());
 }
 
-TEST(TreeIds, RowRectIsWhatTheLastFrameStored) {
+TEST(ArboletTreeIds, RowRectIsWhatTheLastFrameStored) {
     toolkit::Context context;
     const toolkit::Id tree = toolkit::make_id("tree");
     EXPECT_FALSE(arbolet::row_rect(context, tree, NodePath{1, 0}));
@@ -50,7 +50,7 @@ TEST(TreeIds, RowRectIsWhatTheLastFrameStored) {
     EXPECT_FALSE(arbolet::row_rect(context, toolkit::make_id("other tree"), NodePath{1, 0}));
 }
 
-TEST(TreeIds, SetOpenDrivesTheToolkitsCollapsibleState) {
+TEST(ArboletTreeIds, SetOpenDrivesTheToolkitsCollapsibleState) {
     // Two trees in one window: opening a node of one leaves the other alone.
     toolkit::Id first = 0;
     toolkit::Id second = 0;
@@ -83,7 +83,7 @@ TEST(TreeIds, SetOpenDrivesTheToolkitsCollapsibleState) {
     EXPECT_FALSE(second_open);
 }
 
-TEST(TreeIds, OpenStatesScopeRestoresTheWindowsStorage) {
+TEST(ArboletTreeIds, OpenStatesScopeRestoresTheWindowsStorage) {
     ImGuiStorage* inside = nullptr;
     ImGuiStorage* before = nullptr;
     ImGuiStorage* after = nullptr;

@@ -24,9 +24,9 @@ std::vector<Change> one(Change c) {
 }
 
 // Rows: [0] [1] [2] [2,0] [2,1], all open.
-class Keys : public ::testing::Test {
+class ArboletKeys : public ::testing::Test {
 protected:
-    Keys() : t(three_roots()) {
+    ArboletKeys() : t(three_roots()) {
         t.lend_selection = true;
         t.harness.frames(2);
     }
@@ -40,7 +40,7 @@ protected:
     TreeFixture t;
 };
 
-TEST_F(Keys, NavigateOverTheVisibleRows) {
+TEST_F(ArboletKeys, NavigateOverTheVisibleRows) {
     select({0});
     struct Case {
         Key key;
@@ -63,7 +63,7 @@ TEST_F(Keys, NavigateOverTheVisibleRows) {
     EXPECT_TRUE(t.selection.others().empty());
 }
 
-TEST_F(Keys, PageStepsByTheRowsThatFitTheView) {
+TEST_F(ArboletKeys, PageStepsByTheRowsThatFitTheView) {
     std::vector<Item> many;
     for (int i = 0; i < 100; ++i) many.push_back(leaf("n" + std::to_string(i)));
     TreeFixture u(std::move(many), {.region_height = 230.0f});
@@ -82,7 +82,7 @@ TEST_F(Keys, PageStepsByTheRowsThatFitTheView) {
     EXPECT_EQ(u.selection.primary(), NodePath{page});
 }
 
-TEST_F(Keys, WithoutAPrimaryAnyBoundKeySelectsTheFirstRow) {
+TEST_F(ArboletKeys, WithoutAPrimaryAnyBoundKeySelectsTheFirstRow) {
     for (Key key : {Key::Right, Key::Delete, Key::End}) {
         t.selection.clear();
         t.harness.frame();
@@ -98,7 +98,7 @@ TEST_F(Keys, WithoutAPrimaryAnyBoundKeySelectsTheFirstRow) {
     EXPECT_EQ(primary(), NodePath{0});
 }
 
-TEST_F(Keys, LeftAndRightCloseOpenAndWalk) {
+TEST_F(ArboletKeys, LeftAndRightCloseOpenAndWalk) {
     select({2});
     t.harness.key(Key::Left);
     t.body_calls.clear();
@@ -120,7 +120,7 @@ TEST_F(Keys, LeftAndRightCloseOpenAndWalk) {
     EXPECT_EQ(primary(), NodePath{2});
 }
 
-TEST_F(Keys, AltArrowsMoveNodes) {
+TEST_F(ArboletKeys, AltArrowsMoveNodes) {
     struct Case {
         NodePath selected;
         Key key;
@@ -151,7 +151,7 @@ TEST_F(Keys, AltArrowsMoveNodes) {
     }
 }
 
-TEST_F(Keys, IndentWorksEvenIntoAClosedSiblingButNotIntoOneThatTakesNoChildren) {
+TEST_F(ArboletKeys, IndentWorksEvenIntoAClosedSiblingButNotIntoOneThatTakesNoChildren) {
     arbolet::set_open(t.harness.context(), t.tree(), NodePath{2}, false);
     select({2});
     t.roots.push_back(leaf("delta"));
@@ -168,7 +168,7 @@ TEST_F(Keys, IndentWorksEvenIntoAClosedSiblingButNotIntoOneThatTakesNoChildren) 
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST_F(Keys, StructureKeysFollowTheEditingSetting) {
+TEST_F(ArboletKeys, StructureKeysFollowTheEditingSetting) {
     t.settings.editing = Editing::NoSwap;
     select({2, 1});
     t.harness.key(Key::Up, Modifiers::Alt());
@@ -184,7 +184,7 @@ TEST_F(Keys, StructureKeysFollowTheEditingSetting) {
     }
 }
 
-TEST_F(Keys, DeleteRemovesAtOnceAndEnterActivates) {
+TEST_F(ArboletKeys, DeleteRemovesAtOnceAndEnterActivates) {
     select({1});
     t.harness.key(Key::Delete);
     EXPECT_EQ(t.take(), one(change::Remove{{1}}));
@@ -195,7 +195,7 @@ TEST_F(Keys, DeleteRemovesAtOnceAndEnterActivates) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST_F(Keys, F2RenamesAndUpDownMoveOn) {
+TEST_F(ArboletKeys, F2RenamesAndUpDownMoveOn) {
     select({1});
     t.harness.key(Key::F2);
     t.harness.frame();
@@ -233,7 +233,7 @@ TEST_F(Keys, F2RenamesAndUpDownMoveOn) {
     EXPECT_EQ(t.take(), one(change::Rename{{0}, ""}));
 }
 
-TEST_F(Keys, EscapeInTheRenameFieldKeepsTheSelection) {
+TEST_F(ArboletKeys, EscapeInTheRenameFieldKeepsTheSelection) {
     select({1});
     t.harness.key(Key::F2);
     t.harness.frame();
@@ -244,7 +244,7 @@ TEST_F(Keys, EscapeInTheRenameFieldKeepsTheSelection) {
     EXPECT_FALSE(t.selection.primary());
 }
 
-TEST_F(Keys, KeysThatEndATextEditInABodyAreNotTheTrees) {
+TEST_F(ArboletKeys, KeysThatEndATextEditInABodyAreNotTheTrees) {
     std::string value = "v";
     t.body = [&](const Item&, const NodePath& path) {
         if (path == NodePath{1}) {
@@ -265,7 +265,7 @@ TEST_F(Keys, KeysThatEndATextEditInABodyAreNotTheTrees) {
     EXPECT_EQ(primary(), NodePath{0});
 }
 
-TEST_F(Keys, EscapeClearsInTwoSteps) {
+TEST_F(ArboletKeys, EscapeClearsInTwoSteps) {
     bool escape_left = false;
     t.after = [&] { escape_left = toolkit::input().key_pressed(Key::Escape); };
     t.settings.multi_select = true;
@@ -282,7 +282,7 @@ TEST_F(Keys, EscapeClearsInTwoSteps) {
     t.harness.key_up(Key::Escape);
 }
 
-TEST_F(Keys, ExtendAndSelectAllWithMultiSelect) {
+TEST_F(ArboletKeys, ExtendAndSelectAllWithMultiSelect) {
     t.settings.multi_select = true;
     select({1});
     t.harness.key(Key::Down, Modifiers::Shift());
@@ -302,7 +302,7 @@ TEST_F(Keys, ExtendAndSelectAllWithMultiSelect) {
     EXPECT_EQ(t.selection.selected_paths(), (std::vector<NodePath>{{2}}));
 }
 
-TEST_F(Keys, KeysBelongToTheTreeThatTookTheLastClick) {
+TEST_F(ArboletKeys, KeysBelongToTheTreeThatTookTheLastClick) {
     std::vector<Item> other_roots{leaf("x"), leaf("y")};
     const toolkit::Id other_id = toolkit::make_id("other tree");
     bool down_left = false;
@@ -329,7 +329,7 @@ TEST_F(Keys, KeysBelongToTheTreeThatTookTheLastClick) {
     EXPECT_EQ(primary(), NodePath{2});
 }
 
-TEST_F(Keys, NothingWithoutALentSelection) {
+TEST_F(ArboletKeys, NothingWithoutALentSelection) {
     bool down_left = false;
     t.after = [&] { down_left = toolkit::input().key_pressed(Key::Delete); };
     t.lend_selection = false;
@@ -340,7 +340,7 @@ TEST_F(Keys, NothingWithoutALentSelection) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(Bindings, TableOrderDecides) {
+TEST(ArboletBindings, TableOrderDecides) {
     // Alt+Shift+Up is MoveUp (row 1 before row 3); Shift+Left is Left.
     std::optional<arbolet::Action> seen;
     toolkit::Harness h([&] {
@@ -375,7 +375,7 @@ TEST(Bindings, TableOrderDecides) {
 
 // --- selection clicks ---------------------------------------------------------------
 
-TEST_F(Keys, ClicksSelectAndEmptySpaceClears) {
+TEST_F(ArboletKeys, ClicksSelectAndEmptySpaceClears) {
     t.harness.click(t.blank({1}));
     EXPECT_EQ(primary(), NodePath{1});
     EXPECT_TRUE(t.selection.clicked);
@@ -389,7 +389,7 @@ TEST_F(Keys, ClicksSelectAndEmptySpaceClears) {
     EXPECT_TRUE(t.selection.empty());
 }
 
-TEST_F(Keys, APressInTheFrameThePointerJumpsCounts) {
+TEST_F(ArboletKeys, APressInTheFrameThePointerJumpsCounts) {
     t.harness.move_to(t.blank({0}));
     // The pointer lands on another row and presses in the same frame.
     t.harness.context().queue().pointer_move(t.blank({2, 1}));
@@ -402,7 +402,7 @@ TEST_F(Keys, APressInTheFrameThePointerJumpsCounts) {
     EXPECT_EQ(primary(), NodePath{1});
 }
 
-TEST_F(Keys, CtrlAndShiftClicksWithMultiSelect) {
+TEST_F(ArboletKeys, CtrlAndShiftClicksWithMultiSelect) {
     t.settings.multi_select = true;
     t.harness.click(t.blank({0}));
     t.harness.click(t.blank({2}), Modifiers::Ctrl());

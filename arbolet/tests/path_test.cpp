@@ -50,7 +50,7 @@ std::vector<Item> sample() {
     };
 }
 
-TEST(NodePaths, NodeAtMut) {
+TEST(ArboletNodePaths, NodeAtMut) {
     const struct {
         NodePath path;
         const char* expected; // nullptr: no node
@@ -78,7 +78,7 @@ TEST(NodePaths, NodeAtMut) {
     }
 }
 
-TEST(NodePaths, ChildrenAtMut) {
+TEST(ArboletNodePaths, ChildrenAtMut) {
     std::vector<Item> roots = sample();
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{}), &roots);
     EXPECT_EQ(arbolet::children_at_mut(roots, NodePath{1}), &roots[1].items);
@@ -97,7 +97,7 @@ TEST(NodePaths, ChildrenAtMut) {
     EXPECT_EQ(arbolet::node_at_mut(none, NodePath{0}), nullptr);
 }
 
-TEST(NodePaths, DeepPathsWalkWithoutRecursion) {
+TEST(ArboletNodePaths, DeepPathsWalkWithoutRecursion) {
     constexpr std::size_t depth = 100000;
     std::vector<Item> roots(1);
     Item* at = &roots[0];
@@ -116,7 +116,7 @@ TEST(NodePaths, DeepPathsWalkWithoutRecursion) {
     }
 }
 
-TEST(NodePaths, ContainsMoveAndSwapChecks) {
+TEST(ArboletNodePaths, ContainsMoveAndSwapChecks) {
     const struct {
         NodePath p;
         NodePath q;
@@ -148,7 +148,7 @@ TEST(NodePaths, ContainsMoveAndSwapChecks) {
     }
 }
 
-TEST(NodePaths, HashTellsPrefixesAndSplitsApart) {
+TEST(ArboletNodePaths, HashTellsPrefixesAndSplitsApart) {
     std::unordered_set<std::size_t> seen;
     const NodePath paths[] = {{},     {0},    {0, 0}, {1},       {0, 1},
                               {1, 0}, {1, 2}, {12},   {1, 2, 0}, {0, 0, 0}};

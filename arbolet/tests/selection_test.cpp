@@ -36,7 +36,7 @@ struct Row {
 };
 const std::vector<Row> rows{{{0}}, {{1}}, {{1, 0}}, {{1, 1}}, {{2}}, {{3}}};
 
-TEST(Selection, StartsEmpty) {
+TEST(ArboletSelection, StartsEmpty) {
     Selection s;
     EXPECT_EQ(describe(s), "- | | -");
     EXPECT_TRUE(s.empty());
@@ -46,7 +46,7 @@ TEST(Selection, StartsEmpty) {
     EXPECT_FALSE(s.is_selected({}));
 }
 
-TEST(Selection, ToggleABCAndBack) {
+TEST(ArboletSelection, ToggleABCAndBack) {
     Selection s;
     s.click_toggle(A);
     s.click_toggle(B);
@@ -69,7 +69,7 @@ TEST(Selection, ToggleABCAndBack) {
     EXPECT_FALSE(s.is_selected(D));
 }
 
-TEST(Selection, ToggleAlwaysReportsAChange) {
+TEST(ArboletSelection, ToggleAlwaysReportsAChange) {
     Selection s;
     s.click_toggle(A);
     EXPECT_TRUE(s.changed);
@@ -79,7 +79,7 @@ TEST(Selection, ToggleAlwaysReportsAChange) {
     EXPECT_FALSE(s.reveal);
 }
 
-TEST(Selection, ClicksReportChangesOnlyWhenSomethingDiffered) {
+TEST(ArboletSelection, ClicksReportChangesOnlyWhenSomethingDiffered) {
     const struct {
         const char* name;
         void (*before)(Selection&);
@@ -126,7 +126,7 @@ TEST(Selection, ClicksReportChangesOnlyWhenSomethingDiffered) {
     }
 }
 
-TEST(Selection, RevealIsSetBySelectAndSelectAllAndClearedByClear) {
+TEST(ArboletSelection, RevealIsSetBySelectAndSelectAllAndClearedByClear) {
     Selection s;
     s.click_select(A);
     EXPECT_FALSE(s.reveal);
@@ -148,7 +148,7 @@ TEST(Selection, RevealIsSetBySelectAndSelectAllAndClearedByClear) {
     EXPECT_FALSE(s.is_selected(B));
 }
 
-TEST(Selection, ClicksNeverClearTheOwnersFlags) {
+TEST(ArboletSelection, ClicksNeverClearTheOwnersFlags) {
     Selection s;
     s.clicked = s.activated = s.changed = true;
     s.click_select(A);
@@ -157,7 +157,7 @@ TEST(Selection, ClicksNeverClearTheOwnersFlags) {
     EXPECT_TRUE(s.clicked && s.activated && s.changed);
 }
 
-TEST(SelectRange, FromAnchorOverVisibleRows) {
+TEST(ArboletSelectRange, FromAnchorOverVisibleRows) {
     const struct {
         const char* name;
         void (*before)(Selection&);
@@ -188,7 +188,7 @@ TEST(SelectRange, FromAnchorOverVisibleRows) {
     }
 }
 
-TEST(SelectRange, AnchorStaysForFurtherShiftClicks) {
+TEST(ArboletSelectRange, AnchorStaysForFurtherShiftClicks) {
     Selection s;
     s.click_select({1, 0});
     arbolet::select_range(s, rows, {3});
@@ -201,7 +201,7 @@ TEST(SelectRange, AnchorStaysForFurtherShiftClicks) {
     EXPECT_FALSE(s.changed);
 }
 
-TEST(SelectRange, AcceptsPlainPathLists) {
+TEST(ArboletSelectRange, AcceptsPlainPathLists) {
     const std::vector<NodePath> paths{A, B, C, D};
     Selection s;
     s.click_toggle(D);
@@ -210,7 +210,7 @@ TEST(SelectRange, AcceptsPlainPathLists) {
     EXPECT_EQ(describe(s), "[1] | [2] [3] | [3]");
 }
 
-TEST(SelectRange, ManyRowsAllSelected) {
+TEST(ArboletSelectRange, ManyRowsAllSelected) {
     std::vector<NodePath> paths;
     for (std::size_t i = 0; i < 20000; ++i) paths.push_back({i / 100, i % 100});
     Selection s;

@@ -18,9 +18,9 @@ namespace {
 using toolkit::Key;
 
 // Roots with children, each node with a three-line body.
-class LargeTree : public ::testing::Test {
+class ArboletLargeTree : public ::testing::Test {
 protected:
-    LargeTree() : t(make(), {.region_height = 400.0f}) {
+    ArboletLargeTree() : t(make(), {.region_height = 400.0f}) {
         t.lend_selection = true;
         t.body = [](const Item& item, const NodePath&) {
             for (int line = 0; line < 3; ++line) ImGui::Text("%s line %d", item.name.c_str(), line);
@@ -48,7 +48,7 @@ protected:
     TreeFixture t;
 };
 
-TEST_F(LargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
+TEST_F(ArboletLargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
     EXPECT_EQ(bodies_drawn(), 300u) << "the first frame measures everything";
     const std::size_t in_view = bodies_drawn();
     EXPECT_LT(in_view, 12u);
@@ -60,7 +60,7 @@ TEST_F(LargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
     EXPECT_LT(bodies_drawn(), 12u);
 }
 
-TEST_F(LargeTree, SteppedOverRowsKeepTheirPlaces) {
+TEST_F(ArboletLargeTree, SteppedOverRowsKeepTheirPlaces) {
     t.harness.frame();
     const float content_y = t.row({17, 4}).Min.y; // scrolled to the top: content position
     t.harness.frame();
@@ -79,7 +79,7 @@ TEST_F(LargeTree, SteppedOverRowsKeepTheirPlaces) {
     EXPECT_EQ(t.selection.primary(), (NodePath{17, 4}));
 }
 
-TEST_F(LargeTree, KeysReachRowsOutOfViewAndRevealThem) {
+TEST_F(ArboletLargeTree, KeysReachRowsOutOfViewAndRevealThem) {
     t.harness.frames(2);
     t.selection.select({0});
     t.harness.frame();
@@ -102,7 +102,7 @@ TEST_F(LargeTree, KeysReachRowsOutOfViewAndRevealThem) {
     EXPECT_FALSE(t.selection.reveal);
 }
 
-TEST_F(LargeTree, RenamingARowOutOfViewBringsItIntoView) {
+TEST_F(ArboletLargeTree, RenamingARowOutOfViewBringsItIntoView) {
     t.harness.frames(2);
     t.selection.select({20, 0});
     t.harness.frames(3);
@@ -118,7 +118,7 @@ TEST_F(LargeTree, RenamingARowOutOfViewBringsItIntoView) {
     EXPECT_EQ(t.take(), (std::vector<Change>{change::Rename{{20, 0}, "renamed"}}));
 }
 
-TEST_F(LargeTree, ActiveFieldInABodyScrolledAwayStaysActive) {
+TEST_F(ArboletLargeTree, ActiveFieldInABodyScrolledAwayStaysActive) {
     std::string value = "text";
     t.body = [&](const Item&, const NodePath& path) {
         if (path == NodePath{0}) {
@@ -146,7 +146,7 @@ TEST_F(LargeTree, ActiveFieldInABodyScrolledAwayStaysActive) {
     EXPECT_EQ(t.calls({0}), 0);
 }
 
-TEST_F(LargeTree, RowsThatGrowAreMeasuredAgainWhenShown) {
+TEST_F(ArboletLargeTree, RowsThatGrowAreMeasuredAgainWhenShown) {
     t.harness.frames(3);
     const float before = t.scroll_max_y;
     t.roots[0].children.push_back(leaf("new"));
@@ -155,7 +155,7 @@ TEST_F(LargeTree, RowsThatGrowAreMeasuredAgainWhenShown) {
     EXPECT_TRUE(t.drawn({0, 9}));
 }
 
-TEST(DeepTree, FiveThousandLevels) {
+TEST(ArboletDeepTree, FiveThousandLevels) {
     constexpr std::size_t depth = 5000;
     Item chain = leaf("level " + std::to_string(depth - 1));
     for (std::size_t level = depth - 1; level-- > 0;) chain = node("level " + std::to_string(level), {std::move(chain)});

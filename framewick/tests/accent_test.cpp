@@ -27,7 +27,7 @@ using toolkit::from_imgui;
 constexpr Color black{0, 0, 0, 255};
 constexpr Color white{255, 255, 255, 255};
 
-TEST(Hsva, HueAndSaturationComeFromLinearLightValueStaysGamma) {
+TEST(FramewickHsva, HueAndSaturationComeFromLinearLightValueStaysGamma) {
     // (255, 128, 0): linear green is 0.216, so the hue is 0.036 of a turn,
     // not the 0.084 a gamma-space conversion gives.
     const Hsva orange = to_hsva({255, 128, 0, 255});
@@ -52,7 +52,7 @@ TEST(Hsva, HueAndSaturationComeFromLinearLightValueStaysGamma) {
                 1e-5f);
 }
 
-TEST(Hsva, RoundTripKeepsEveryByte) {
+TEST(FramewickHsva, RoundTripKeepsEveryByte) {
     for (int r = 0; r < 256; r += 15) {
         for (int g = 0; g < 256; g += 17) {
             for (int b = 0; b < 256; b += 51) {
@@ -63,7 +63,7 @@ TEST(Hsva, RoundTripKeepsEveryByte) {
     }
 }
 
-TEST(Hsva, OutOfRangeComponentsAreClampedAndHueWraps) {
+TEST(FramewickHsva, OutOfRangeComponentsAreClampedAndHueWraps) {
     EXPECT_EQ(from_hsva({1.25f, 1.0f, 1.0f, 1.0f}), from_hsva({0.25f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(from_hsva({-0.75f, 1.0f, 1.0f, 1.0f}), from_hsva({0.25f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(from_hsva({0.3f, 2.0f, 1.5f, 3.0f}), from_hsva({0.3f, 1.0f, 1.0f, 1.0f}));
@@ -72,7 +72,7 @@ TEST(Hsva, OutOfRangeComponentsAreClampedAndHueWraps) {
     EXPECT_EQ(hued(0.0f, 1.0f, 1.0f), (Color{255, 0, 0, 255}));
 }
 
-TEST(Contrast, FollowsWcag) {
+TEST(FramewickContrast, FollowsWcag) {
     EXPECT_NEAR(contrast(black, white), 21.0f, 1e-4f);
     EXPECT_NEAR(contrast(white, black), 21.0f, 1e-4f);
     for (Color c : {black, white, Color{18, 18, 18, 255}, Color{119, 60, 200, 10}}) {
@@ -87,7 +87,7 @@ TEST(Contrast, FollowsWcag) {
     EXPECT_GT(luminance({255, 0, 0, 255}), luminance({0, 0, 255, 255}));
 }
 
-TEST(SaturationFor, LightThemeIsAlwaysFullest) {
+TEST(FramewickSaturationFor, LightThemeIsAlwaysFullest) {
     for (float hue : {0.0f, 0.11f, 0.6f, 0.99f}) {
         for (float ratio : {1.0f, 4.5f, 30.0f}) {
             EXPECT_FLOAT_EQ(saturation_for(hue, 0.5f, true, ratio), 0.95f);
@@ -95,7 +95,7 @@ TEST(SaturationFor, LightThemeIsAlwaysFullest) {
     }
 }
 
-TEST(SaturationFor, DarkThemeFindsTheFirstStepThatReachesTheRatio) {
+TEST(FramewickSaturationFor, DarkThemeFindsTheFirstStepThatReachesTheRatio) {
     const Color background = tinted(Accent::Neutral, 1.0f, false);
     for (Accent kind : all_accents) {
         if (kind == Accent::Neutral) continue;
@@ -121,7 +121,7 @@ struct ThemeCase {
 };
 constexpr ThemeCase themes[] = {{false, "dark"}, {true, "light"}};
 
-TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
+TEST(FramewickPalette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
     for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
@@ -135,7 +135,7 @@ TEST(Palette, AccentIsReadableOnItsBackgroundAtEveryStrength) {
     }
 }
 
-TEST(Palette, StrengthIsClamped) {
+TEST(FramewickPalette, StrengthIsClamped) {
     using Op = Color (*)(Accent, float, bool);
     for (Op op : {Op(&accent), Op(&tinted), Op(&filled), Op(&on_filled)}) {
         for (const ThemeCase& theme : themes) {
@@ -151,7 +151,7 @@ TEST(Palette, StrengthIsClamped) {
     EXPECT_NE(accent(Accent::Violet, 0.0f, false), accent(Accent::Violet, 1.0f, false));
 }
 
-TEST(Palette, NeutralIsFixedGreysAndTheWarmPanel) {
+TEST(FramewickPalette, NeutralIsFixedGreysAndTheWarmPanel) {
     EXPECT_EQ(accent(Accent::Neutral, 0.3f, true), (Color{85, 85, 85, 255}));
     EXPECT_EQ(accent(Accent::Neutral, 0.3f, false), (Color{185, 185, 185, 255}));
     for (float k : {0.0f, 0.5f, 1.0f}) {
@@ -166,7 +166,7 @@ TEST(Palette, NeutralIsFixedGreysAndTheWarmPanel) {
     EXPECT_NEAR(panel.s, 0.03f, 0.01f);
 }
 
-TEST(Palette, TintKeepsThePanelValueAndTakesTheKindsHue) {
+TEST(FramewickPalette, TintKeepsThePanelValueAndTakesTheKindsHue) {
     for (const ThemeCase& theme : themes) {
         const float base_v = to_hsva(tinted(Accent::Neutral, 1.0f, theme.light)).v;
         const Hsva t = to_hsva(tinted(Accent::Green, 1.0f, theme.light));
@@ -176,7 +176,7 @@ TEST(Palette, TintKeepsThePanelValueAndTakesTheKindsHue) {
     EXPECT_NEAR(to_hsva(tinted(Accent::Green, 1.0f, true)).s, 0.11f, 0.01f);
 }
 
-TEST(Palette, FillCarriesItsInk) {
+TEST(FramewickPalette, FillCarriesItsInk) {
     for (const ThemeCase& theme : themes) {
         for (Accent kind : all_accents) {
             for (float k : {0.0f, 0.5f, 1.0f}) {
@@ -195,7 +195,7 @@ TEST(Palette, FillCarriesItsInk) {
     EXPECT_EQ(on_filled(Accent::Neutral, 1.0f, false), dark_ink);
 }
 
-TEST(Palette, InkTiesGoToThePreferredInk) {
+TEST(FramewickPalette, InkTiesGoToThePreferredInk) {
     // No byte colour lies exactly between (18, 18, 18) and (250, 250, 250),
     // so make a tie with two inks of equal luminance.
     const Color opaque{0, 0, 0, 255};
@@ -218,7 +218,7 @@ bool same_colors(const ImGuiStyle& a, const ImGuiStyle& b) {
 
 Hsva hsva_of(const ImGuiStyle& style, ImGuiCol slot) { return to_hsva(from_imgui(style.Colors[slot])); }
 
-TEST(Dress, StrengthIsClampedAndSetsTheWarmth) {
+TEST(FramewickDress, StrengthIsClampedAndSetsTheWarmth) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
         EXPECT_TRUE(same_colors(dressed_style(theme, -2.0f).imgui, dressed_style(theme, 0.0f).imgui));
         EXPECT_TRUE(same_colors(dressed_style(theme, 9.0f).imgui, dressed_style(theme, 1.0f).imgui));
@@ -235,7 +235,7 @@ TEST(Dress, StrengthIsClampedAndSetsTheWarmth) {
     }
 }
 
-TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
+TEST(FramewickDress, SurfacesMoveByTheValueStepAndKeepAlpha) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
         const bool light = theme == Theme::Light;
         const ImGuiStyle& before = stock(light);
@@ -266,7 +266,7 @@ TEST(Dress, SurfacesMoveByTheValueStepAndKeepAlpha) {
 
 // Text on every widget fill stays readable (ImGui's own light blue under
 // white text reaches 3), fills drawn over the panel as ImGui blends them.
-TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
+TEST(FramewickDress, TextStaysReadableOnEveryWidgetFill) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
         const ImGuiStyle style = dressed_style(theme, 1.0f).imgui;
         const Color text = from_imgui(style.Colors[ImGuiCol_Text]);
@@ -286,7 +286,7 @@ TEST(Dress, TextStaysReadableOnEveryWidgetFill) {
     }
 }
 
-TEST(Dress, TextBrightensOnlyInTheDarkTheme) {
+TEST(FramewickDress, TextBrightensOnlyInTheDarkTheme) {
     const ImGuiStyle light = dressed_style(Theme::Light, 1.0f).imgui;
     EXPECT_EQ(from_imgui(light.Colors[ImGuiCol_Text]), from_imgui(stock(true).Colors[ImGuiCol_Text]));
     // ImGui's dark text is white already and stays white.
@@ -294,7 +294,7 @@ TEST(Dress, TextBrightensOnlyInTheDarkTheme) {
     EXPECT_EQ(from_imgui(dark.Colors[ImGuiCol_Text]), (Color{255, 255, 255, 255}));
 }
 
-TEST(Dress, ShapesSpacingAndTextSizes) {
+TEST(FramewickDress, ShapesSpacingAndTextSizes) {
     for (Theme theme : {Theme::Dark, Theme::Light}) {
         const toolkit::Style style = dressed_style(theme, 1.0f);
         const ImGuiStyle& s = style.imgui;
@@ -317,7 +317,7 @@ TEST(Dress, ShapesSpacingAndTextSizes) {
     }
 }
 
-TEST(Dress, InstallsBothThemesInTheContext) {
+TEST(FramewickDress, InstallsBothThemesInTheContext) {
     toolkit::Context context;
     dress(context, 1.0f);
     EXPECT_TRUE(same_colors(context.style().imgui, dressed_style(Theme::Dark, 1.0f).imgui));
@@ -325,7 +325,7 @@ TEST(Dress, InstallsBothThemesInTheContext) {
     EXPECT_TRUE(same_colors(context.style().imgui, dressed_style(Theme::Light, 1.0f).imgui));
 }
 
-TEST(Apply, RestylesAndPaintsOnlyItsArea) {
+TEST(FramewickApply, RestylesAndPaintsOnlyItsArea) {
     ImVec4 inside_panel, inside_button, inside_hovered, inside_selection, inside_border;
     float inside_border_size = 0;
     ImVec4 after_panel;
@@ -364,7 +364,7 @@ TEST(Apply, RestylesAndPaintsOnlyItsArea) {
     EXPECT_TRUE(painted);
 }
 
-TEST(Blend, MovesEachByteLinearly) {
+TEST(FramewickBlend, MovesEachByteLinearly) {
     EXPECT_EQ(blend({0, 100, 200, 255}, {100, 0, 200, 55}, 0.25f), (Color{25, 75, 200, 205}));
     EXPECT_EQ(blend(black, white, 0.0f), black);
     EXPECT_EQ(blend(black, white, 1.0f), white);

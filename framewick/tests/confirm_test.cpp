@@ -73,7 +73,7 @@ Dialog<ConflictAnswer> conflict_dialog() {
 using U = UnsavedAnswer;
 using C = ConflictAnswer;
 
-TEST(ConfirmUnsaved, KeysAnswerOnlyWithoutModifiersExceptEscape) {
+TEST(FramewickConfirmUnsaved, KeysAnswerOnlyWithoutModifiersExceptEscape) {
     struct Case {
         Key key;
         Modifiers modifiers;
@@ -101,7 +101,7 @@ TEST(ConfirmUnsaved, KeysAnswerOnlyWithoutModifiersExceptEscape) {
     }
 }
 
-TEST(ConfirmUnsaved, LaterKeysWinInOneFrame) {
+TEST(FramewickConfirmUnsaved, LaterKeysWinInOneFrame) {
     auto d = unsaved_dialog();
     d.keys_together({Key::D, Key::S, Key::Escape});
     EXPECT_EQ(d.take(), std::vector{U::Discard});
@@ -109,7 +109,7 @@ TEST(ConfirmUnsaved, LaterKeysWinInOneFrame) {
     EXPECT_EQ(d.take(), std::vector{U::Save});
 }
 
-TEST(ConfirmUnsaved, ButtonsAnswerAndBeatAKeyOfTheSameFrame) {
+TEST(FramewickConfirmUnsaved, ButtonsAnswerAndBeatAKeyOfTheSameFrame) {
     auto d = unsaved_dialog();
     d.h.click(d.h.center("confirm_unsaved.cancel"));
     EXPECT_EQ(d.take(), std::vector{U::Cancel});
@@ -124,7 +124,7 @@ TEST(ConfirmUnsaved, ButtonsAnswerAndBeatAKeyOfTheSameFrame) {
     EXPECT_EQ(d.take(), std::vector{U::Save});
 }
 
-TEST(ConfirmUnsaved, AnsweringKeysAreConsumedOthersPassOn) {
+TEST(FramewickConfirmUnsaved, AnsweringKeysAreConsumedOthersPassOn) {
     auto d = unsaved_dialog();
     d.h.key(Key::S);
     EXPECT_FALSE(d.seen_later);
@@ -132,7 +132,7 @@ TEST(ConfirmUnsaved, AnsweringKeysAreConsumedOthersPassOn) {
     EXPECT_TRUE(d.seen_later);
 }
 
-TEST(ConfirmUnsaved, AutoRepeatOfAHeldKeyDoesNotAnswer) {
+TEST(FramewickConfirmUnsaved, AutoRepeatOfAHeldKeyDoesNotAnswer) {
     auto d = unsaved_dialog();
     d.shown = false;
     d.h.key_down(Key::D); // held before the dialog appears
@@ -144,7 +144,7 @@ TEST(ConfirmUnsaved, AutoRepeatOfAHeldKeyDoesNotAnswer) {
     EXPECT_TRUE(d.take().empty());
 }
 
-TEST(ConfirmUnsaved, CentredFixedWindow) {
+TEST(FramewickConfirmUnsaved, CentredFixedWindow) {
     auto d = unsaved_dialog();
     const ImGuiWindow* window = ImGui::FindWindowByName(unsaved_title);
     ASSERT_NE(window, nullptr);
@@ -166,7 +166,7 @@ TEST(ConfirmUnsaved, CentredFixedWindow) {
     EXPECT_FALSE(testing::window_shown(unsaved_title));
 }
 
-TEST(ResolveConflict, KeysAnswerWithoutModifiersAndNothingCancels) {
+TEST(FramewickResolveConflict, KeysAnswerWithoutModifiersAndNothingCancels) {
     struct Case {
         Key key;
         Modifiers modifiers;
@@ -192,7 +192,7 @@ TEST(ResolveConflict, KeysAnswerWithoutModifiersAndNothingCancels) {
     EXPECT_EQ(d.take(), std::vector{C::Overwrite});
 }
 
-TEST(ResolveConflict, ButtonsAnswerBeatKeysAndExplainThemselves) {
+TEST(FramewickResolveConflict, ButtonsAnswerBeatKeysAndExplainThemselves) {
     auto d = conflict_dialog();
     d.h.click(d.h.center("resolve_conflict.reload"));
     EXPECT_EQ(d.take(), std::vector{C::Reload});
@@ -206,7 +206,7 @@ TEST(ResolveConflict, ButtonsAnswerBeatKeysAndExplainThemselves) {
     EXPECT_TRUE(testing::tooltip_shown());
 }
 
-TEST(ResolveConflict, AnchoredAtTheTopCentre) {
+TEST(FramewickResolveConflict, AnchoredAtTheTopCentre) {
     auto d = conflict_dialog();
     const ImGuiWindow* window = ImGui::FindWindowByName(conflict_title);
     ASSERT_NE(window, nullptr);
@@ -214,7 +214,7 @@ TEST(ResolveConflict, AnchoredAtTheTopCentre) {
     EXPECT_EQ(window->Pos.y, 40.0f);
 }
 
-TEST(ResolveConflict, LongNamesWrapWithinTheScreen) {
+TEST(FramewickResolveConflict, LongNamesWrapWithinTheScreen) {
     std::string name;
     for (int i = 0; i < 40; ++i) name += "folder ";
     Harness h([&] { resolve_conflict(toolkit::context(), name); });

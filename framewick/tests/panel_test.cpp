@@ -19,7 +19,7 @@ using toolkit::Modifiers;
 
 ImRect current_window_rect() { return ImGui::GetCurrentWindow()->Rect(); }
 
-TEST(DockedPanel, BuildersKeepTheSideDefaults) {
+TEST(FramewickDockedPanel, BuildersKeepTheSideDefaults) {
     Harness h([] {
         for (const DockedPanel& p : {left("l"), right("r")}) {
             EXPECT_TRUE(p.is_resizable());
@@ -73,7 +73,7 @@ struct Layout {
     ImVec2 edge(toolkit::Id panel) const { return h.center("docked_panel.edge" + std::to_string(panel)); }
 };
 
-TEST(DockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
+TEST(FramewickDockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
     Layout l;
     const float spacing_x = ImGui::GetStyle().ItemSpacing.x;
     const float spacing_y = ImGui::GetStyle().ItemSpacing.y;
@@ -97,7 +97,7 @@ TEST(DockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
     EXPECT_FLOAT_EQ(rest.Max.y, left.Max.y);
 }
 
-TEST(DockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
+TEST(FramewickDockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
     Layout l;
     auto grip_of_left = [&] { return l.edge(l.left_id); };
     const float before = l.h.rect("left").GetWidth();
@@ -125,7 +125,7 @@ TEST(DockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
     EXPECT_FLOAT_EQ(l.h.rect("top").GetHeight(), top_height);
 }
 
-TEST(DockedPanel, SizeNeverExceedsTheRoom) {
+TEST(FramewickDockedPanel, SizeNeverExceedsTheRoom) {
     Harness h(
         [] {
             right("wide").default_size(5000.0f).show([] { toolkit::mark("wide", current_window_rect()); });
@@ -157,7 +157,7 @@ struct TwoPanels {
     ImVec2 gap() const { return {(h.rect("a").Max.x + h.rect("b").Min.x) / 2, h.rect("a").GetCenter().y}; }
 };
 
-TEST(IsActive, ThePointerDecidesUntilTheFirstPress) {
+TEST(FramewickIsActive, ThePointerDecidesUntilTheFirstPress) {
     TwoPanels p;
     p.h.move_to(p.h.center("a"));
     EXPECT_TRUE(p.a);
@@ -173,7 +173,7 @@ TEST(IsActive, ThePointerDecidesUntilTheFirstPress) {
     EXPECT_FALSE(p.b);
 }
 
-TEST(IsActive, TheLastPressedPanelKeepsTheKeyboard) {
+TEST(FramewickIsActive, TheLastPressedPanelKeepsTheKeyboard) {
     TwoPanels p;
     p.h.click(p.h.center("a"));
     EXPECT_TRUE(p.a);
@@ -196,7 +196,7 @@ TEST(IsActive, TheLastPressedPanelKeepsTheKeyboard) {
     EXPECT_TRUE(p.b);
 }
 
-TEST(IsActive, OnePanelKeepsTheKeyboardAfterItsFirstPress) {
+TEST(FramewickIsActive, OnePanelKeepsTheKeyboardAfterItsFirstPress) {
     bool active = false;
     Harness h([&] { active = is_active(); });
     h.frame();
@@ -209,7 +209,7 @@ TEST(IsActive, OnePanelKeepsTheKeyboardAfterItsFirstPress) {
     EXPECT_TRUE(active);
 }
 
-TEST(IsActive, AWindowInFrontHidesThePanel) {
+TEST(FramewickIsActive, AWindowInFrontHidesThePanel) {
     bool a = false, b = false;
     Harness h([&] {
         left("a").show([&] {
@@ -238,7 +238,7 @@ TEST(IsActive, AWindowInFrontHidesThePanel) {
     EXPECT_TRUE(b);
 }
 
-TEST(CommandPressed, ExactShiftAndNoAlt) {
+TEST(FramewickCommandPressed, ExactShiftAndNoAlt) {
     struct Case {
         Key key;
         Modifiers modifiers;
@@ -273,7 +273,7 @@ TEST(CommandPressed, ExactShiftAndNoAlt) {
     }
 }
 
-TEST(CommandPressed, OnlyInTheFrameOfThePressAndNotOnceConsumed) {
+TEST(FramewickCommandPressed, OnlyInTheFrameOfThePressAndNotOnceConsumed) {
     int frames_with_press = 0;
     bool consume = false;
     Harness h([&] {

@@ -14,7 +14,7 @@ namespace {
 
 using toolkit::Harness;
 
-TEST(SaveIndicator, LabelsAndHoverTexts) {
+TEST(FramewickSaveIndicator, LabelsAndHoverTexts) {
     EXPECT_STREQ(indicator_label(false), "Save");
     EXPECT_STREQ(indicator_label(true), "Save \u2022");
     EXPECT_STREQ(indicator_hover(false), "No unsaved changes\nSave (Ctrl+S)");
@@ -33,7 +33,7 @@ struct Indicator {
     }
 };
 
-TEST(SaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
+TEST(FramewickSaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
     Indicator i;
     for (bool modified : {false, true}) {
         i.modified = modified;
@@ -48,7 +48,7 @@ TEST(SaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
     EXPECT_TRUE(i.requests.empty());
 }
 
-TEST(SaveIndicator, HoverExplainsAndAPressSurvivesTheLabelChanging) {
+TEST(FramewickSaveIndicator, HoverExplainsAndAPressSurvivesTheLabelChanging) {
     Indicator i;
     i.h.move_to(i.h.center("save_indicator.save"));
     i.h.settle();

@@ -22,7 +22,7 @@ void PrintTo(const TabAction& a, std::ostream* os) {
     *os << kinds[static_cast<int>(a.kind)] << "(" << a.index << ")";
 }
 
-TEST(TabLabel, CutsTitlesByCharacters) {
+TEST(FramewickTabLabel, CutsTitlesByCharacters) {
     struct Case {
         std::string title;
         bool modified;
@@ -89,7 +89,7 @@ std::vector<FileTab> files(std::size_t count) {
     return list;
 }
 
-TEST(FileTabs, ClicksReportTheirTab) {
+TEST(FramewickFileTabs, ClicksReportTheirTab) {
     Strip s(files(3));
     s.h.click(s.tab(2).GetCenter());
     s.h.click(s.tab(0).GetCenter());
@@ -102,7 +102,7 @@ TEST(FileTabs, ClicksReportTheirTab) {
     EXPECT_EQ(s.take(), std::vector{TabAction::close(2)});
 }
 
-TEST(FileTabs, EmptyListHasOnlyTheNewButton) {
+TEST(FramewickFileTabs, EmptyListHasOnlyTheNewButton) {
     Strip s({});
     EXPECT_EQ(s.new_button().Min.x, s.origin.x);
     s.h.click(s.new_button().GetCenter());
@@ -110,7 +110,7 @@ TEST(FileTabs, EmptyListHasOnlyTheNewButton) {
     EXPECT_FALSE(s.drew(ImGuiCol_Header));
 }
 
-TEST(FileTabs, OnlyTheActiveTabIsSelected) {
+TEST(FramewickFileTabs, OnlyTheActiveTabIsSelected) {
     Strip s(files(3), 1);
     s.h.pointer_leave();
     s.h.frame();
@@ -123,7 +123,7 @@ TEST(FileTabs, OnlyTheActiveTabIsSelected) {
     EXPECT_FALSE(s.drew(ImGuiCol_Header));
 }
 
-TEST(FileTabs, MutedTabsAreDimmed) {
+TEST(FramewickFileTabs, MutedTabsAreDimmed) {
     Strip s(files(2));
     s.h.pointer_leave();
     s.h.frame();
@@ -133,7 +133,7 @@ TEST(FileTabs, MutedTabsAreDimmed) {
     EXPECT_TRUE(s.drew(ImGuiCol_TextDisabled));
 }
 
-TEST(FileTabs, HoverShowsTheWholeTitle) {
+TEST(FramewickFileTabs, HoverShowsTheWholeTitle) {
     Strip s({{"a rather long file name that is cut.txt"}});
     s.h.move_to(s.tab(0).GetCenter());
     s.h.settle();
@@ -143,7 +143,7 @@ TEST(FileTabs, HoverShowsTheWholeTitle) {
     EXPECT_FALSE(testing::tooltip_shown());
 }
 
-TEST(FileTabs, ManyTabsScrollSidewaysInOneRow) {
+TEST(FramewickFileTabs, ManyTabsScrollSidewaysInOneRow) {
     Strip few(files(2));
     EXPECT_FALSE(few.window->ScrollbarX);
     EXPECT_FLOAT_EQ(few.window->Size.y, ImGui::GetFrameHeight());
@@ -167,7 +167,7 @@ TEST(FileTabs, ManyTabsScrollSidewaysInOneRow) {
     EXPECT_EQ(many.take(), std::vector{TabAction::select(19)});
 }
 
-TEST(FileTabs, ANewlyActiveTabIsScrolledIntoView) {
+TEST(FramewickFileTabs, ANewlyActiveTabIsScrolledIntoView) {
     Strip s(files(20));
     EXPECT_EQ(s.window->Scroll.x, 0.0f);
     s.active = 19;
@@ -182,7 +182,7 @@ TEST(FileTabs, ANewlyActiveTabIsScrolledIntoView) {
 
 // The host adds a tab and makes it active on "+", as an editor does; a
 // second click on "+" makes another, whatever the strip scrolled into view.
-TEST(FileTabs, SecondClickOnNewMakesAnotherTab) {
+TEST(FramewickFileTabs, SecondClickOnNewMakesAnotherTab) {
     Strip s(files(12), 11);
     for (int round = 0; round < 2; ++round) {
         const ImVec2 at = s.new_button().GetCenter();
@@ -200,7 +200,7 @@ TEST(FileTabs, SecondClickOnNewMakesAnotherTab) {
 
 // The character rule alone shortens a title: a 17-character name (and a
 // 15-character one with the modified mark) shows whole, wide letters too.
-TEST(FileTabs, LabelsAreDrawnAsTheRuleCutsThem) {
+TEST(FramewickFileTabs, LabelsAreDrawnAsTheRuleCutsThem) {
     for (const FileTab& tab : {FileTab{"WWWWWWWWWWWWWWWWW", false}, FileTab{"MMMMMMMMMMMMMMM", true},
                                FileTab{"WWWWWWWWWWWWWWWWWWWW", false}}) {
         Strip s({tab});

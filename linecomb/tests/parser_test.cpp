@@ -27,7 +27,7 @@ std::string joined(const Parser& p) {
     return out;
 }
 
-TEST(Parser, WalksThePathOneLineAtATime) {
+TEST(LinecombParser, WalksThePathOneLineAtATime) {
     struct Step {
         std::string line, result, path;
     };
@@ -55,14 +55,14 @@ TEST(Parser, WalksThePathOneLineAtATime) {
     }
 }
 
-TEST(Parser, FirstHeaderWithTwoHashesIsAnErrorAndLeavesPathEmpty) {
+TEST(LinecombParser, FirstHeaderWithTwoHashesIsAnErrorAndLeavesPathEmpty) {
     Parser parser;
     EXPECT_EQ(describe(parser.line("## too deep")), "error");
     EXPECT_TRUE(parser.path().empty());
     EXPECT_EQ(describe(parser.line("# top")), "header 0");
 }
 
-TEST(Parser, TextIsAViewOfTheCallersLine) {
+TEST(LinecombParser, TextIsAViewOfTheCallersLine) {
     Parser parser;
     const std::string line = "key value";
     auto r = parser.line(line);
@@ -70,7 +70,7 @@ TEST(Parser, TextIsAViewOfTheCallersLine) {
     EXPECT_EQ(text.line.data(), line.data());
 }
 
-TEST(ParseHeader, LooksWithoutChanging) {
+TEST(LinecombParseHeader, LooksWithoutChanging) {
     Parser parser;
     parser.line("# A");
     parser.line("## B");
@@ -86,7 +86,7 @@ TEST(ParseHeader, LooksWithoutChanging) {
     EXPECT_FALSE(linecomb::parse_header(parser, "plain"));
 }
 
-TEST(Parser, ManyLevelsDeep) {
+TEST(LinecombParser, ManyLevelsDeep) {
     Parser parser;
     std::string hashes;
     for (int i = 0; i < 2000; ++i) {

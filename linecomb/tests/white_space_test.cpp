@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(WhiteSpace, ExactlyTheUnicodeSet) {
+TEST(LinecombWhiteSpace, ExactlyTheUnicodeSet) {
     const char32_t in_set[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000,
                                0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t c : in_set) EXPECT_TRUE(linecomb::is_white_space(c)) << std::hex << unsigned(c);
@@ -15,7 +15,7 @@ TEST(WhiteSpace, ExactlyTheUnicodeSet) {
     for (char32_t c : outside) EXPECT_FALSE(linecomb::is_white_space(c)) << std::hex << unsigned(c);
 }
 
-TEST(WhiteSpace, TrimsMultiByteCharactersAndLeavesOthers) {
+TEST(LinecombWhiteSpace, TrimsMultiByteCharactersAndLeavesOthers) {
     struct Case {
         std::string in, out;
     };

@@ -23,7 +23,7 @@ std::string describe(const ColorParsingError& e) { return describe(tintkit::Colo
 
 } // namespace
 
-TEST(ColorParse, AcceptedForms) {
+TEST(TintkitColorParse, AcceptedForms) {
     const struct {
         std::string_view text;
         Color expected;
@@ -57,7 +57,7 @@ TEST(ColorParse, AcceptedForms) {
         EXPECT_EQ(describe(Color::parse(c.text)), describe(c.expected)) << "text: " << c.text;
 }
 
-TEST(ColorParse, Errors) {
+TEST(TintkitColorParse, Errors) {
     const struct {
         std::string_view text;
         ColorParsingError expected;
@@ -86,7 +86,7 @@ TEST(ColorParse, Errors) {
         EXPECT_EQ(describe(Color::parse(c.text)), describe(c.expected)) << "text: " << c.text;
 }
 
-TEST(ColorParsingError, Texts) {
+TEST(TintkitColorParsingError, Texts) {
     EXPECT_EQ(ColorParsingError::invalid_hex_character('g').to_string(), "Invalid hex character 'g'");
     EXPECT_EQ(ColorParsingError::invalid_hex_character(U'\u00C3').to_string(),
               "Invalid hex character '\xC3\x83'");
@@ -96,7 +96,7 @@ TEST(ColorParsingError, Texts) {
               "Invalid length 0 - expected 1, 2, 3, 4, 6 or 8");
 }
 
-TEST(ComponentFromBytes, SpellsTheByteOrNamesTheFirstBadDigit) {
+TEST(TintkitComponentFromBytes, SpellsTheByteOrNamesTheFirstBadDigit) {
     using R = std::variant<std::uint8_t, ColorParsingError>;
     EXPECT_EQ(tintkit::component_from_bytes('f', 'f'), R{std::uint8_t{255}});
     EXPECT_EQ(tintkit::component_from_bytes('0', 'A'), R{std::uint8_t{10}});
@@ -105,14 +105,14 @@ TEST(ComponentFromBytes, SpellsTheByteOrNamesTheFirstBadDigit) {
     EXPECT_EQ(tintkit::component_from_bytes('a', 'z'), R{ColorParsingError::invalid_hex_character('z')});
 }
 
-TEST(ColorText, TwoLowercaseDigitsPerComponentAndAlphaOnlyWhenTranslucent) {
+TEST(TintkitColorText, TwoLowercaseDigitsPerComponentAndAlphaOnlyWhenTranslucent) {
     EXPECT_EQ((Color{255, 136, 0, 255}.to_string()), "ff8800");
     EXPECT_EQ((Color{0, 0, 0, 128}.to_string()), "00000080");
     EXPECT_EQ((Color{0, 0, 0, 255}.to_string()), "000000");
     EXPECT_EQ((Color{0xAB, 0x0C, 0xDE, 0}.to_string()), "ab0cde00");
 }
 
-TEST(ColorText, ReadsBackAsTheSameColour) {
+TEST(TintkitColorText, ReadsBackAsTheSameColour) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < 5000; ++i) {
@@ -124,7 +124,7 @@ TEST(ColorText, ReadsBackAsTheSameColour) {
     }
 }
 
-TEST(ColorFromLinear, EncodesColourButNotAlpha) {
+TEST(TintkitColorFromLinear, EncodesColourButNotAlpha) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const struct {

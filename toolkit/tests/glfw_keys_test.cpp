@@ -7,7 +7,7 @@
 namespace toolkit {
 namespace {
 
-TEST(GlfwKeys, MapsTheKeysWeName) {
+TEST(ToolkitGlfwKeys, MapsTheKeysWeName) {
     struct Case {
         int glfw;
         Key key;

@@ -13,7 +13,7 @@
 namespace toolkit {
 namespace {
 
-TEST(Harness, ClickAndDoubleClick) {
+TEST(ToolkitHarness, ClickAndDoubleClick) {
     int clicks = 0, doubles = 0;
     Harness h([&] {
         if (ImGui::Button("Button")) ++clicks;
@@ -36,7 +36,7 @@ TEST(Harness, ClickAndDoubleClick) {
 // An item of our own, made the way custom widgets make theirs: pressed and
 // held as people do (several frames between press and release, and a rest
 // before a drag moves) as well as tapped as a machine does.
-TEST(Harness, CustomItemsTakeHeldClicksAndRestingDragsAtEitherPace) {
+TEST(ToolkitHarness, CustomItemsTakeHeldClicksAndRestingDragsAtEitherPace) {
     for (const Pace pace : {Pace::Person, Pace::Machine}) {
         int clicks = 0, drags = 0;
         HarnessOptions options;
@@ -74,7 +74,7 @@ TEST(Harness, CustomItemsTakeHeldClicksAndRestingDragsAtEitherPace) {
     }
 }
 
-TEST(Harness, ItemIdsAreNeverZeroNorTheWindowsId) {
+TEST(ToolkitHarness, ItemIdsAreNeverZeroNorTheWindowsId) {
     Harness h([&] {
         const Id window = ImGui::GetCurrentWindow()->ID;
         for (const Id id : {Id{0}, window}) {
@@ -129,7 +129,7 @@ Id seed_landing_on(const char* label, Id target) {
 
 // ImGui's own widgets under an id aimed so that their label lands on the
 // window's id (or on 0): the guard moves them off, and they work.
-TEST(Harness, LabelledWidgetsAreKeptOffTheWindowsIdAndZero) {
+TEST(ToolkitHarness, LabelledWidgetsAreKeptOffTheWindowsIdAndZero) {
     std::string text = "typed";
     int clicks = 0;
     Harness h([&] {
@@ -162,7 +162,7 @@ TEST(Harness, LabelledWidgetsAreKeptOffTheWindowsIdAndZero) {
     EXPECT_EQ(text, "typed!");
 }
 
-TEST(Harness, PersonTypesOneCharacterAtATime) {
+TEST(ToolkitHarness, PersonTypesOneCharacterAtATime) {
     std::string text;
     int frames_with_text = 0;
     Harness h([&] {
@@ -186,7 +186,7 @@ struct Drop {
     bool operator==(const Drop&) const = default;
 };
 
-TEST(Harness, DragProducesImGuiDragAndDrop) {
+TEST(ToolkitHarness, DragProducesImGuiDragAndDrop) {
     std::vector<Drop> drops;
     bool cursor_grabbing_while_dragging = false;
     Harness h([&] {
@@ -224,7 +224,7 @@ TEST(Harness, DragProducesImGuiDragAndDrop) {
     EXPECT_EQ(h.cursor(), Cursor::Arrow);
 }
 
-TEST(Harness, CursorOfTheFrame) {
+TEST(ToolkitHarness, CursorOfTheFrame) {
     bool grab = false;
     std::string text;
     Harness h([&] {
@@ -241,7 +241,7 @@ TEST(Harness, CursorOfTheFrame) {
     EXPECT_EQ(h.cursor(), Cursor::Grabbing);
 }
 
-TEST(Harness, RepaintRequestsSettleToTheEarliest) {
+TEST(ToolkitHarness, RepaintRequestsSettleToTheEarliest) {
     double delay = -1;
     Harness h([&] {
         if (delay >= 0) request_repaint_after(delay);
@@ -264,7 +264,7 @@ TEST(Harness, RepaintRequestsSettleToTheEarliest) {
     EXPECT_EQ(*h.repaint_after(), 0.0);
 }
 
-TEST(Harness, ScriptedDialogsAnswerInOrderAndRecordCalls) {
+TEST(ToolkitHarness, ScriptedDialogsAnswerInOrderAndRecordCalls) {
     std::vector<std::optional<std::filesystem::path>> answers;
     bool ask = false;
     Harness h([&] {
@@ -310,7 +310,7 @@ public:
     }
 };
 
-TEST(Harness, CloseRequestCanBeCancelledAndCloseCommandCloses) {
+TEST(ToolkitHarness, CloseRequestCanBeCancelledAndCloseCommandCloses) {
     GuardedApp app;
     Harness h(app);
     h.frame();
@@ -331,7 +331,7 @@ TEST(Harness, CloseRequestCanBeCancelledAndCloseCommandCloses) {
     EXPECT_EQ(h.title(), "doc — app");
 }
 
-TEST(TextFields, EndingAnEditShowsTheValueChangedUnderneath) {
+TEST(ToolkitTextFields, EndingAnEditShowsTheValueChangedUnderneath) {
     std::string value = "old";
     bool reload = false;
     Id field = 0;
@@ -365,7 +365,7 @@ TEST(TextFields, EndingAnEditShowsTheValueChangedUnderneath) {
     EXPECT_EQ(value, "from disk!");
 }
 
-TEST(TextFields, EndingAnotherFieldsEditChangesNothing) {
+TEST(ToolkitTextFields, EndingAnotherFieldsEditChangesNothing) {
     std::string a = "a", b = "b";
     Id field_b = 0;
     Harness h([&] {
@@ -388,7 +388,7 @@ TEST(TextFields, EndingAnotherFieldsEditChangesNothing) {
 namespace toolkit {
 namespace {
 
-TEST(Harness, AWindowThatAppearsWithoutInputGetsTheFrameThatShowsIt) {
+TEST(ToolkitHarness, AWindowThatAppearsWithoutInputGetsTheFrameThatShowsIt) {
     bool show = false;
     Harness h([&] {
         if (!show) return;

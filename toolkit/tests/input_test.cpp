@@ -14,7 +14,7 @@ namespace {
 
 int key_index(Key key) { return static_cast<int>(key); }
 
-TEST(FrameInput, ConsumedKeyPressIsGoneForLaterReaders) {
+TEST(ToolkitFrameInput, ConsumedKeyPressIsGoneForLaterReaders) {
     int first_saw = 0, consumed = 0, later_saw = 0, shift_variant = 0;
     Harness h([&] {
         auto& in = input();
@@ -30,7 +30,7 @@ TEST(FrameInput, ConsumedKeyPressIsGoneForLaterReaders) {
     EXPECT_EQ(later_saw, 0);
 }
 
-TEST(FrameInput, ModifiersMatchExactlyButIgnoreSuper) {
+TEST(ToolkitFrameInput, ModifiersMatchExactlyButIgnoreSuper) {
     struct Case {
         Modifiers held;
         Modifiers wanted;
@@ -47,7 +47,7 @@ TEST(FrameInput, ModifiersMatchExactlyButIgnoreSuper) {
     for (const Case& c : cases) EXPECT_EQ(c.held.matches_exactly(c.wanted), c.matches);
 }
 
-TEST(FrameInput, ConsumeKeysByRuleRemovesAllMatches) {
+TEST(ToolkitFrameInput, ConsumeKeysByRuleRemovesAllMatches) {
     std::size_t removed = 0;
     std::size_t left = 0;
     Context context;
@@ -66,7 +66,7 @@ TEST(FrameInput, ConsumeKeysByRuleRemovesAllMatches) {
 
 // A press and its release between the same two frames: the frame sees the
 // press (our events and ImGui), the release arrives one frame later.
-TEST(InputQueue, TapBetweenTwoFramesStillCountsAsPress) {
+TEST(ToolkitInputQueue, TapBetweenTwoFramesStillCountsAsPress) {
     Context context;
     context.fonts().build(*ImGui::GetIO().Fonts, std::nullopt, {}, 1.0f);
     context.queue().key(Key::Enter, true);
@@ -88,7 +88,7 @@ TEST(InputQueue, TapBetweenTwoFramesStillCountsAsPress) {
     EXPECT_FALSE(context.queue().pending());
 }
 
-TEST(InputQueue, FastClickQueuedAtOnceStillClicksAButton) {
+TEST(ToolkitInputQueue, FastClickQueuedAtOnceStillClicksAButton) {
     int clicks = 0;
     Harness h([&] {
         if (ImGui::Button("Go")) ++clicks;
@@ -103,7 +103,7 @@ TEST(InputQueue, FastClickQueuedAtOnceStillClicksAButton) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST(InputQueue, KeyPressCarriesModifiersHeldAtThatMoment) {
+TEST(ToolkitInputQueue, KeyPressCarriesModifiersHeldAtThatMoment) {
     std::vector<KeyPress> presses;
     Harness h([&] {
         for (const Event& e : input().events())
@@ -124,7 +124,7 @@ TEST(InputQueue, KeyPressCarriesModifiersHeldAtThatMoment) {
     EXPECT_FALSE(presses[2].modifiers.shift);
 }
 
-TEST(InputQueue, TextTypedAfterBackspaceIsAppliedAfterIt) {
+TEST(ToolkitInputQueue, TextTypedAfterBackspaceIsAppliedAfterIt) {
     std::string text = "abc";
     Harness h([&] {
         ImGui::InputText("##t", &text);
@@ -143,7 +143,7 @@ TEST(InputQueue, TextTypedAfterBackspaceIsAppliedAfterIt) {
     EXPECT_EQ(text, "abx");
 }
 
-TEST(InputQueue, ClickFlagOnlyForReleasesWithoutDrag) {
+TEST(ToolkitInputQueue, ClickFlagOnlyForReleasesWithoutDrag) {
     std::vector<PointerButtonEvent> buttons;
     Harness h([&] {
         for (const Event& e : input().events())
@@ -159,7 +159,7 @@ TEST(InputQueue, ClickFlagOnlyForReleasesWithoutDrag) {
     EXPECT_EQ(buttons[3].pos.x, 160.0f);
 }
 
-TEST(InputQueue, ReleaseAllLetsGoOfHeldKeys) {
+TEST(ToolkitInputQueue, ReleaseAllLetsGoOfHeldKeys) {
     Modifiers seen;
     Harness h([&] { seen = input().modifiers(); });
     h.hold(Modifiers::Ctrl() | Modifiers::Shift());
@@ -170,7 +170,7 @@ TEST(InputQueue, ReleaseAllLetsGoOfHeldKeys) {
     EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
 }
 
-TEST(TextFields, ImGuisOwnUndoIsOffUnlessEnabled) {
+TEST(ToolkitTextFields, ImGuisOwnUndoIsOffUnlessEnabled) {
     for (bool undo_enabled : {false, true}) {
         std::string text = "abc";
         Harness h([&] {
@@ -188,7 +188,7 @@ TEST(TextFields, ImGuisOwnUndoIsOffUnlessEnabled) {
     }
 }
 
-TEST(FrameInput, TimeAndPassCounterAdvance) {
+TEST(ToolkitFrameInput, TimeAndPassCounterAdvance) {
     double time = -1;
     std::uint64_t pass = 0;
     Harness h([&] {

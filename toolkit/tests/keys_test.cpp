@@ -6,7 +6,7 @@
 namespace toolkit {
 namespace {
 
-TEST(Keys, EveryKeyHasANameThatLeadsBack) {
+TEST(ToolkitKeys, EveryKeyHasANameThatLeadsBack) {
     for (int i = 1; i < static_cast<int>(Key::Count); ++i) {
         const auto key = static_cast<Key>(i);
         ASSERT_FALSE(key_name(key).empty()) << i;
@@ -17,7 +17,7 @@ TEST(Keys, EveryKeyHasANameThatLeadsBack) {
     EXPECT_LE(static_cast<int>(Key::Count), 512) << "keys index ImGui's io.KeysDown";
 }
 
-TEST(CursorImages, OwnImagesForTheShapesGlfwLacks) {
+TEST(ToolkitCursorImages, OwnImagesForTheShapesGlfwLacks) {
     for (Cursor cursor : {Cursor::Grabbing, Cursor::NotAllowed}) {
         for (int scale : {1, 2}) {
             const auto image = detail::cursor_image(cursor, scale);

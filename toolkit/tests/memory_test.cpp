@@ -12,7 +12,7 @@
 namespace toolkit {
 namespace {
 
-TEST(Memory, TypedEntriesUnderOneIdDoNotClash) {
+TEST(ToolkitMemory, TypedEntriesUnderOneIdDoNotClash) {
     Memory mem;
     mem.insert<int>(7, 42);
     mem.insert<std::string>(7, "seven");
@@ -27,7 +27,7 @@ TEST(Memory, TypedEntriesUnderOneIdDoNotClash) {
     EXPECT_EQ(mem.remove<int>(7), std::nullopt);
 }
 
-TEST(Memory, GetOrInsertKeepsExistingAndReplaceOverwrites) {
+TEST(ToolkitMemory, GetOrInsertKeepsExistingAndReplaceOverwrites) {
     Memory mem;
     std::string& buffer = mem.get_or_insert<std::string>(1, "first");
     buffer += "!";
@@ -40,7 +40,7 @@ TEST(Memory, GetOrInsertKeepsExistingAndReplaceOverwrites) {
     EXPECT_EQ(*mem.get<std::string>(1), "replaced");
 }
 
-TEST(Memory, HoldsMoveOnlyValuesAndEmptyMarkers) {
+TEST(ToolkitMemory, HoldsMoveOnlyValuesAndEmptyMarkers) {
     struct Marker {};
     Memory mem;
     mem.insert(3, std::make_unique<int>(5));
@@ -52,7 +52,7 @@ TEST(Memory, HoldsMoveOnlyValuesAndEmptyMarkers) {
     EXPECT_EQ(**taken, 5);
 }
 
-TEST(Ids, DerivationIsStableAndSeparatesPaths) {
+TEST(ToolkitIds, DerivationIsStableAndSeparatesPaths) {
     const Id tree = make_id("tree");
     using Path = std::vector<std::size_t>;
     const std::vector<Path> paths = {{}, {0}, {1}, {0, 1}, {1, 0}, {12}, {1, 2}, {0, 0}, {0, 0, 0}};
@@ -68,7 +68,7 @@ TEST(Ids, DerivationIsStableAndSeparatesPaths) {
     EXPECT_EQ(make_id(""), make_id(""));
 }
 
-TEST(Ids, TextSaltMatchesImGuisOwnIdInTheSameScope) {
+TEST(ToolkitIds, TextSaltMatchesImGuisOwnIdInTheSameScope) {
     Id ours = 0, imguis = 0;
     Harness h([&] {
         ImGui::PushID("scope");
@@ -81,7 +81,7 @@ TEST(Ids, TextSaltMatchesImGuisOwnIdInTheSameScope) {
     EXPECT_EQ(ours, imguis);
 }
 
-TEST(Memory, SurvivesFramesAndSeparatesIds) {
+TEST(ToolkitMemory, SurvivesFramesAndSeparatesIds) {
     std::vector<int> counts(2);
     Harness h([&] {
         for (int i = 0; i < 2; ++i) {
@@ -96,7 +96,7 @@ TEST(Memory, SurvivesFramesAndSeparatesIds) {
     EXPECT_EQ(counts[1], 103);
 }
 
-TEST(Memory, EachContextHasItsOwn) {
+TEST(ToolkitMemory, EachContextHasItsOwn) {
     Harness a([] { memory().get_or_insert<int>(1, 0)++; });
     Harness b([] { memory().get_or_insert<int>(1, 0) += 10; });
     a.frames(2);

@@ -21,7 +21,7 @@ std::string address(const std::filesystem::path& path) {
     return "file://" + path.string();
 }
 
-TEST(FileAddress, PathsFromAddresses) {
+TEST(ToolkitFileAddress, PathsFromAddresses) {
     struct Case {
         const char* address;
         std::optional<std::filesystem::path> path;
@@ -40,14 +40,14 @@ TEST(FileAddress, PathsFromAddresses) {
     for (const Case& c : cases) EXPECT_EQ(path_from_file_address(c.address), c.path) << c.address;
 }
 
-class PicturesTest : public ::testing::Test {
+class ToolkitPicturesTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     CountingUploader uploader;
     Pictures pictures{uploader};
 };
 
-TEST_F(PicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
+TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
     const auto path = dir / "p.png";
     write_png(path, 4, 3);
     const Picture& first = pictures.load(address(path));
@@ -70,7 +70,7 @@ TEST_F(PicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
     EXPECT_EQ(uploader.uploads(), 3);
 }
 
-TEST_F(PicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
+TEST_F(ToolkitPicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
     testsupport::write_file(dir / "notes.txt", "not a picture at all");
     EXPECT_EQ(pictures.load(address(dir / "notes.txt")).state, Picture::State::NotAPicture);
     EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Missing);
@@ -83,7 +83,7 @@ TEST_F(PicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
     EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Ready);
 }
 
-TEST_F(PicturesTest, HugePicturesAreScaledDownForUpload) {
+TEST_F(ToolkitPicturesTest, HugePicturesAreScaledDownForUpload) {
     write_png(dir / "wide.png", 3000, 6);
     const Picture& p = pictures.load(address(dir / "wide.png"));
     ASSERT_EQ(p.state, Picture::State::Ready);
@@ -94,7 +94,7 @@ TEST_F(PicturesTest, HugePicturesAreScaledDownForUpload) {
 
 // A few hundred bytes may declare a picture of gigabytes: its header alone
 // decides, and nothing is decoded or uploaded.
-TEST_F(PicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
+TEST_F(ToolkitPicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
     const auto declaring = [](std::uint32_t width, std::uint32_t height) {
         std::string png = "\x89PNG\r\n\x1a\n";
         const auto u32 = [&](std::uint32_t v) {
@@ -116,7 +116,7 @@ TEST_F(PicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
     EXPECT_EQ(uploader.uploads(), 0);
 }
 
-TEST(ImageWidget, FitsThePictureAndDrawsPlaceholders) {
+TEST(ToolkitImageWidget, FitsThePictureAndDrawsPlaceholders) {
     testsupport::TempDir dir;
     write_png(dir / "big.png", 200, 100);
     testsupport::write_file(dir / "x.txt", "text");

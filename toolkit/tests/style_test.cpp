@@ -6,7 +6,7 @@
 namespace toolkit {
 namespace {
 
-TEST(Styles, StartsDarkAndSwitchesToTheInstalledStyles) {
+TEST(ToolkitStyles, StartsDarkAndSwitchesToTheInstalledStyles) {
     ImVec4 window_bg;
     float rounding = -1;
     Harness h([&] {
@@ -26,7 +26,7 @@ TEST(Styles, StartsDarkAndSwitchesToTheInstalledStyles) {
     EXPECT_EQ(rounding, 6.0f);
 }
 
-TEST(Fonts, TextStylesHaveTheirSizesAndChangingThemRebuilds) {
+TEST(ToolkitFonts, TextStylesHaveTheirSizesAndChangingThemRebuilds) {
     float heading = 0, body = 0, small = 0, mono = 0;
     Harness h([&] {
         {
@@ -50,7 +50,7 @@ TEST(Fonts, TextStylesHaveTheirSizesAndChangingThemRebuilds) {
     EXPECT_FLOAT_EQ(heading, 22.0f);
 }
 
-TEST(Fonts, SystemSansFontHasTheProgramsSymbols) {
+TEST(ToolkitFonts, SystemSansFontHasTheProgramsSymbols) {
     const auto files = find_system_fonts();
     ASSERT_TRUE(files.has_value()) << "fontconfig found no sans font";
     EXPECT_NE(files->sans.find("DejaVuSans"), std::string::npos) << files->sans;
@@ -71,7 +71,7 @@ TEST(Fonts, SystemSansFontHasTheProgramsSymbols) {
     EXPECT_NE(h.context().fonts().oblique()->FindGlyphNoFallback(0x2022), nullptr);
 }
 
-TEST(Fonts, ContentScaleSharpensGlyphsButKeepsLogicalSizes) {
+TEST(ToolkitFonts, ContentScaleSharpensGlyphsButKeepsLogicalSizes) {
     Context context;
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     context.fonts().build(atlas, find_system_fonts(), {}, 2.0f);
