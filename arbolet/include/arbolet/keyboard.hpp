@@ -8,7 +8,6 @@
 
 #include "toolkit/keys.hpp"
 
-#include <cstddef>
 #include <optional>
 #include <span>
 

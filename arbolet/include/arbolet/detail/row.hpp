@@ -53,7 +53,7 @@ struct HeaderRow {
     toolkit::Id node; // node_id of the path
     std::string_view name;
     std::size_t child_count = 0;
-    PremultipliedColor color;     // the depth colour
+    PremultipliedColor color; // the depth colour
     bool pointer_over_region = false;
     Callback prefix;
     Callback extra;
