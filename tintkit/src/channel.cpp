@@ -23,7 +23,8 @@ T encoded_from(T linear) {
 
 std::uint8_t unit_to_byte(float unit) {
     if (std::isnan(unit)) return 0;
-    return static_cast<std::uint8_t>(std::round(std::clamp(unit, 0.0f, 1.0f) * 255.0f));
+    // In double the product is exact, so the rounding sees the true value.
+    return static_cast<std::uint8_t>(std::round(static_cast<double>(std::clamp(unit, 0.0f, 1.0f)) * 255.0));
 }
 
 float linear_from_srgb(float encoded) { return linear_from(encoded); }

@@ -1,6 +1,7 @@
 #include "quillary/value_text.hpp"
 
 #include "linecomb/white_space.hpp"
+#include "tintkit/channel.hpp"
 
 #include <algorithm>
 #include <array>
@@ -234,10 +235,8 @@ std::optional<ParsedColor> parse_color(std::string_view text) {
     const bool bytes = std::any_of(numbers.begin(), numbers.end(), [](float v) { return v > 1.0f; });
     std::array<std::uint8_t, 3> components{};
     for (std::size_t i = 0; i < 3; ++i) {
-        // Products of a float and 255 are exact in double precision.
         const double v = numbers[i];
-        components[i] = bytes ? static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0))
-                              : static_cast<std::uint8_t>(std::min(std::round(std::max(v, 0.0) * 255.0), 255.0));
+        components[i] = bytes ? static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)) : tintkit::unit_to_byte(numbers[i]);
     }
     return ParsedColor{tintkit::Color{components[0], components[1], components[2], 255},
                        bytes ? ColorForm::bytes() : ColorForm::unit_floats()};

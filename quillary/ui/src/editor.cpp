@@ -189,6 +189,7 @@ void notice_frame(F&& content) {
 
 bool button_with_hover(const char* label, const char* hover) {
     const bool clicked = ImGui::Button(label);
+    if (toolkit::marking()) toolkit::mark(std::string("notice.") + label);
     toolkit::hover_text(hover);
     return clicked;
 }

@@ -7,6 +7,7 @@
 #include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
 #include "toolkit/item.hpp"
+#include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -52,6 +53,21 @@ bool small_action_button(const char* label) {
     return ImGui::SmallButton(label);
 }
 
+std::string entry_mark(std::string_view part, const arbolet::NodePath& path, std::size_t entry) {
+    std::string name(part);
+    for (const std::size_t i : path) name += "/" + std::to_string(i);
+    name += "#" + std::to_string(entry);
+    return name;
+}
+
+namespace {
+
+void mark_entry_part(std::string_view part, const arbolet::NodePath& path, std::size_t entry) {
+    if (toolkit::marking()) toolkit::mark(entry_mark(part, path, entry));
+}
+
+} // namespace
+
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -60,6 +76,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         toolkit::IdScope row(static_cast<int>(i));
 
         if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
+        mark_entry_part("document.remove", path, i);
 
         ImGui::SameLine();
         // Stored text in the normal colour; only the hint is dim.
@@ -72,18 +89,21 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
             if (ImGui::InputTextWithHint("##key", "key", &key))
                 commands.push_back(command::SetKey{path, i, std::move(key)});
         }
+        mark_entry_part("document.key", path, i);
 
         ImGui::SameLine();
         // The type follows the key as stored, not as typed in this frame.
         std::string value = entry.value;
         if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
             commands.push_back(command::SetValue{path, i, std::move(value)});
+        mark_entry_part("document.value", path, i);
         if (const auto note = entry_reads_back_as(entry)) {
             ImGui::SameLine();
             read_back_mark(*note);
         }
     }
     if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});
+    mark_entry_part("document.add", path, 0);
 }
 
 std::vector<Command> document_ui(const Document& document, const Schema& schema,

@@ -3,6 +3,7 @@
 #include "quillary/value_text.hpp"
 
 #include "linecomb/white_space.hpp"
+#include "tintkit/channel.hpp"
 #include "toolkit/item.hpp"
 #include "toolkit/pictures.hpp"
 
@@ -119,7 +120,7 @@ float unit(std::uint8_t component) {
 }
 
 std::uint8_t component(float unit_value) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(unit_value, 0.0f, 1.0f) * 255.0f));
+    return tintkit::unit_to_byte(unit_value);
 }
 
 // The forms that can write alpha: four or eight hex digits (and the

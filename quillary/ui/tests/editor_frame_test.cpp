@@ -1,5 +1,6 @@
 #include "quillary/app.hpp"
 #include "quillary/editor.hpp"
+#include "quillary/render.hpp"
 
 #include "view_probe.hpp"
 
@@ -47,8 +48,6 @@ struct Editor {
     std::string shown;
     ImGuiWindow* area = nullptr; // the editor's own area
     ImGuiWindow* view = nullptr; // the document view's scroll area
-    float frame_height = 0;
-    float remove_width = 0;
     Harness h;
 
     explicit Editor(const std::vector<fs::path>& paths, bool beside = false)
@@ -58,8 +57,6 @@ struct Editor {
     }
 
     void draw() {
-        frame_height = ImGui::GetFrameHeight();
-        remove_width = ImGui::CalcTextSize("\u00d7").x + 2 * ImGui::GetStyle().FramePadding.x;
         probe::ShownText text;
         if (beside_other) {
             ImGui::BeginChild("left", ImVec2(400, 0));
@@ -97,23 +94,7 @@ struct Editor {
         h.frame();
     }
 
-    ImVec2 key_field(std::size_t row) const {
-        const ImVec2 start = view->DC.CursorStartPos;
-        return {start.x + remove_width + 8.0f + 70.0f,
-                start.y + static_cast<float>(row) * (frame_height + 1.0f) + frame_height / 2};
-    }
-
-    // The button labelled `label` directly in the editor's area, found by
-    // moving the pointer from `from` in steps of `step`.
-    std::optional<ImVec2> seek(const char* label, ImVec2 from, ImVec2 step, int steps = 200) {
-        const ImGuiID id = ImGui::GetIDWithSeed(label, nullptr, area->ID);
-        for (int i = 0; i < steps; ++i) {
-            const ImVec2 at{from.x + step.x * static_cast<float>(i), from.y + step.y * static_cast<float>(i)};
-            h.move_to(at);
-            if (ImGui::GetHoveredID() == id) return at;
-        }
-        return std::nullopt;
-    }
+    ImVec2 key_field(std::size_t row) const { return h.center(entry_mark("document.key", {}, row)); }
 
     // Runs frames until `done` holds, for changes that arrive from another
     // thread (the file watcher).
@@ -454,16 +435,7 @@ TEST(QuillaryEditorFrame, ChangedElsewhereNotice) {
         e.edit(0, command::SetValue{{}, 0, "again"});
         ASSERT_TRUE(e.tab(0).changed_elsewhere());
 
-        const float left = e.area->DC.CursorStartPos.x + 12.0f;
-        const auto take_button = e.seek("Take their version", {left, e.view->Pos.y}, {0, -1}, 120);
-        ASSERT_TRUE(take_button.has_value());
-        ImVec2 button = *take_button;
-        if (!take) {
-            const auto keep = e.seek("Keep mine", button, {2, 0}, 200);
-            ASSERT_TRUE(keep.has_value());
-            button = *keep;
-        }
-        e.h.click(button);
+        e.h.click(e.h.center(take ? "notice.Take their version" : "notice.Keep mine"));
         e.rest();
         EXPECT_FALSE(e.tab(0).changed_elsewhere());
         if (take) {

@@ -38,12 +38,6 @@ struct View {
     std::optional<std::filesystem::path> base;
     std::vector<Frame> frames;
     toolkit::Id tree = 0;
-    ImVec2 start;
-    float frame_height = 0;
-    float font_size = 0;
-    float spacing_x = 0;
-    float remove_width = 0;
-    float add_width = 0;
     Harness h;
 
     explicit View(std::string_view text, std::string_view schema_text = "")
@@ -53,16 +47,10 @@ struct View {
 
     void draw() {
         tree = toolkit::derive_id(toolkit::current_id(), "sections");
-        spacing_x = ImGui::GetStyle().ItemSpacing.x;
-        frame_height = ImGui::GetFrameHeight();
-        font_size = ImGui::GetFontSize();
-        remove_width = ImGui::CalcTextSize("\u00d7").x + 2 * ImGui::GetStyle().FramePadding.x;
-        add_width = ImGui::CalcTextSize("+ entry").x + 2 * ImGui::GetStyle().FramePadding.x;
 
         probe::ShownText shown;
         std::vector<Command> commands = document_ui(doc, schema, base);
         frames.push_back({commands, shown.finish()});
-        start = ImGui::GetCurrentWindow()->DC.ChildWindows.back()->DC.CursorStartPos;
         for (const Command& c : commands) Tab::run(doc, c);
     }
 
@@ -78,29 +66,26 @@ struct View {
         return out;
     }
 
-    // The document's own rows: "×", key field, value editor; then "+ entry".
-    float own_row_top(std::size_t i) const { return start.y + static_cast<float>(i) * (frame_height + 1.0f); }
-    ImVec2 own_remove(std::size_t i) const { return {start.x + remove_width / 2, own_row_top(i) + font_size / 2}; }
-    ImVec2 own_key(std::size_t i) const {
-        return {start.x + remove_width + spacing_x + 70.0f, own_row_top(i) + frame_height / 2};
+    // The parts of entry rows, as the view marks them.
+    ImVec2 entry_part(const char* part, const NodePath& path, std::size_t i) const {
+        return h.center(entry_mark(part, path, i));
     }
-    ImVec2 own_add(std::size_t rows) const { return {start.x + add_width / 2, own_row_top(rows) + font_size / 2}; }
+    ImVec2 own_remove(std::size_t i) const { return entry_part("document.remove", {}, i); }
+    ImVec2 own_key(std::size_t i) const { return entry_part("document.key", {}, i); }
+    ImVec2 own_add() const { return entry_part("document.add", {}, 0); }
 
-    // A section's header row and the rows of its body.
+    // A section's header row and its parts, as the tree marks them.
     ImRect header(const NodePath& path) {
         const auto rect = arbolet::row_rect(h.context(), tree, path);
         EXPECT_TRUE(rect.has_value()) << "section row not drawn";
         return rect ? ImRect(rect->Min.x, rect->Min.y + 2, rect->Max.x, rect->Max.y - 2) : ImRect();
     }
-    ImVec2 toggle(const NodePath& path) {
-        const ImRect r = header(path);
-        return {r.Min.x + 12.0f, r.GetCenter().y};
+    ImVec2 row_part(const char* part, const NodePath& path) const {
+        return h.center(part + std::to_string(arbolet::node_id(tree, path)));
     }
-    ImVec2 section_key(const NodePath& path, std::size_t i) {
-        const ImRect r = header(path);
-        return {r.Min.x + 24.0f + remove_width + spacing_x + 70.0f,
-                r.Max.y + 1.0f + static_cast<float>(i) * (frame_height + 1.0f) + frame_height / 2};
-    }
+    ImVec2 toggle(const NodePath& path) const { return row_part("hierarchy.toggle", path); }
+    ImVec2 name(const NodePath& path) const { return row_part("hierarchy.name", path); }
+    ImVec2 section_key(const NodePath& path, std::size_t i) const { return entry_part("document.key", path, i); }
 };
 
 using Commands = std::vector<Command>;
@@ -140,7 +125,7 @@ TEST(QuillaryDocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
     View v("k v\n");
     v.h.click(v.own_key(0));
     v.h.key(Key::Backspace);
-    v.h.click(v.own_add(1));
+    v.h.click(v.own_add());
     EXPECT_EQ(v.doc.entries[0].key, "");
     EXPECT_NE(v.shown().find("[ \u00d7 ] { key } { v }"), std::string::npos) << v.shown();
 }
@@ -220,7 +205,7 @@ TEST(QuillaryDocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
     View v("");
     EXPECT_EQ(v.shown().find("{"), std::string::npos) << "no rows\n" << v.shown();
     EXPECT_NE(v.shown().find("[ + entry ]"), std::string::npos) << v.shown();
-    v.h.click(v.own_add(0));
+    v.h.click(v.own_add());
     v.h.frame();
     EXPECT_EQ(v.take(), (std::vector<Commands>{{command::AddEntry{{}}}}));
     EXPECT_EQ(v.doc.entries, (std::vector<Entry>{{"key", ""}}));
@@ -229,8 +214,7 @@ TEST(QuillaryDocumentView, AddEntryOnAnEmptyDocumentShowsARowKeyNextFrame) {
 
     // The same button in a section's body adds to that section.
     View s("# s\n\nk v\n");
-    s.h.click({s.header({0}).Min.x + 24.0f + s.add_width / 2,
-               s.section_key({0}, 1).y - s.frame_height / 2 + s.font_size / 2});
+    s.h.click(s.entry_part("document.add", {0}, 0));
     EXPECT_EQ(s.take(), (std::vector<Commands>{{command::AddEntry{{0}}}}));
 }
 
@@ -299,16 +283,16 @@ TEST(QuillaryDocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
     for (const Case& c : cases) {
         View v("a 1\n# s\n\nk 5\n", "k slider 0 10\n");
         if (c.rename) {
-            const ImRect r = v.header({0});
-            v.h.double_click({r.Min.x + 24.0f + 4.0f, r.GetCenter().y});
+            v.h.double_click(v.name({0}));
         } else {
             v.h.click(v.own_key(0));
         }
         v.h.key(Key::End);
         ASSERT_TRUE(v.take().empty()) << c.name;
 
-        const ImVec2 key = v.section_key({0}, 0);
-        v.h.move_to({key.x + 70.0f + v.spacing_x + 20.0f, key.y});
+        // The slider's left end: a press there sets its lowest value.
+        const ImRect slider = v.h.rect(entry_mark("document.value", {0}, 0));
+        v.h.move_to({slider.Min.x + 2.0f, slider.GetCenter().y});
         v.h.context().queue().text("Z");
         v.h.context().queue().pointer_button(toolkit::PointerButton::Primary, true);
         v.h.frame();
@@ -356,10 +340,7 @@ TEST(QuillaryDocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
         std::function<void(View&)> act;
         const char* expected;
     };
-    const auto name_of = [](View& v, const NodePath& p) {
-        const ImRect r = v.header(p);
-        return ImVec2(r.Min.x + 24.0f + 6.0f, r.GetCenter().y);
-    };
+    const auto name_of = [](View& v, const NodePath& p) { return v.name(p); };
     const auto remove_of = [](View& v, const NodePath& p) {
         const ImRect r = v.header(p);
         return ImVec2(r.Max.x - 6.0f, r.GetCenter().y);

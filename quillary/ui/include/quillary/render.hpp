@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillary {
@@ -36,6 +38,12 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
 // A row action: dimmed label, small form, framed only while hovered, pressed
 // or focused. Returns whether it was clicked.
 bool small_action_button(const char* label);
+
+// The name under which the view marks a part of an entry row for whoever
+// watches (toolkit::mark): "document.remove", "document.key" and
+// "document.value" of entry `entry` in the list at `path`, and
+// "document.add" (entry 0) for the list's "+ entry".
+std::string entry_mark(std::string_view part, const arbolet::NodePath& path, std::size_t entry);
 
 Command command_for(const arbolet::Change& change);
 
