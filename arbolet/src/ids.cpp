@@ -59,6 +59,8 @@ toolkit::Id active_tree_key() { return toolkit::make_id("arbolet::active-tree");
 
 toolkit::Id armed_key() { return toolkit::make_id("arbolet::armed"); }
 
+toolkit::Id remove_button_id(toolkit::Id node) { return toolkit::item_id(toolkit::derive_id(node, "remove")); }
+
 ImGuiStorage& open_states(toolkit::Context& context) {
     return context.memory().get_or_insert<ImGuiStorage>(toolkit::make_id("arbolet::open-states"));
 }

@@ -217,9 +217,22 @@ void apply_action(const Hierarchy& settings, Pass& pass, std::size_t i, Action a
     case Kind::StartRename:
         if (settings.renamable) request_rename(pass, path);
         break;
-    case Kind::Delete:
-        if (structural) pass.changes.push_back(change::Remove{path});
+    case Kind::Delete: {
+        if (!structural) break;
+        // As two clicks on the row's ×: the first press arms it (the row
+        // shows it armed), a second one within the confirm time removes.
+        toolkit::Memory& memory = toolkit::memory();
+        const toolkit::FrameInput& input = toolkit::input();
+        const toolkit::Id button = remove_button_id(node_id(pass.tree_id(), path));
+        const Armed* armed = memory.get<Armed>(armed_key());
+        if (armed && armed->id == button && input.time() - armed->time < settings.confirm_timeout) {
+            memory.remove<Armed>(armed_key());
+            pass.changes.push_back(change::Remove{path});
+        } else {
+            memory.insert(armed_key(), Armed{button, input.time(), input.pass_nr()});
+        }
         break;
+    }
     case Kind::SelectAll:
         if (settings.multi_select && selection) selection->select_all(pass.row_paths());
         break;

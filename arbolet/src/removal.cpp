@@ -22,7 +22,7 @@ constexpr const char* label = "\xC3\x97"; // ×
 } // namespace
 
 Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hovered) {
-    const toolkit::Id id = toolkit::item_id(toolkit::derive_id(node, "remove"));
+    const toolkit::Id id = remove_button_id(node);
     toolkit::Memory& memory = toolkit::memory();
     const toolkit::FrameInput& input = toolkit::input();
     const double now = input.time();

@@ -184,8 +184,16 @@ TEST_F(ArboletKeys, StructureKeysFollowTheEditingSetting) {
     }
 }
 
-TEST_F(ArboletKeys, DeleteRemovesAtOnceAndEnterActivates) {
+// Delete has the remove button's safety: the first press arms the row's ×,
+// a second within the confirm time removes; a late second press arms again.
+TEST_F(ArboletKeys, DeleteArmsThenRemovesAndEnterActivates) {
     select({1});
+    t.harness.key(Key::Delete);
+    EXPECT_TRUE(t.take().empty()) << "one press removed at once";
+    t.harness.rest(2.0);
+    t.harness.key(Key::Delete);
+    EXPECT_TRUE(t.take().empty()) << "a press after the confirm time removed";
+    t.harness.rest(0.3);
     t.harness.key(Key::Delete);
     EXPECT_EQ(t.take(), one(change::Remove{{1}}));
     EXPECT_EQ(primary(), NodePath{1}) << "the selection stays";

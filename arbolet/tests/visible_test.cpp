@@ -174,6 +174,7 @@ TEST(ArboletDeepTree, FiveThousandLevels) {
     t.harness.frames(3);
     EXPECT_FALSE(t.selection.reveal) << "the deepest row was drawn";
     t.harness.key(Key::Delete);
+    t.harness.key(Key::Delete);
     EXPECT_EQ(t.take(), (std::vector<Change>{change::Remove{deepest}}));
     t.harness.key(Key::Left, toolkit::Modifiers::Alt());
     NodePath grandparent(depth - 2, 0);

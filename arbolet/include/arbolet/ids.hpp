@@ -65,6 +65,8 @@ toolkit::Id rename_request_key(toolkit::Id rename);
 // Shared by every tree: one tree owns the keyboard, one button can be armed.
 toolkit::Id active_tree_key();
 toolkit::Id armed_key();
+// The id of a node's remove button, which Armed names.
+toolkit::Id remove_button_id(toolkit::Id node);
 
 // The marker stored under rename_request_key.
 struct RenameRequest {};
