@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The section tree under a person's hand: clicks held for 120 ms and a drag
 # that rests before it moves. Two held clicks on a section's × remove it,
-# Ctrl on the second keeps its contents, and a section dropped on another's
-# lower edge goes into it; each saved and checked on disk.
+# Ctrl on the second keeps its contents, a section dropped on another's
+# lower edge goes into it, and a section selected with a held click answers
+# Alt+Left and Alt+Down; each saved and checked on disk.
 # usage: quillary_tree_test.sh PATH-TO-quillary
 source "$(dirname "$0")/quillary_common.sh" "$@"
 
@@ -55,6 +56,26 @@ q_shot dropped
 e2e_key ctrl+s
 e2e_wait_title "t.cfg — quillary"
 q_expect_file t.cfg $'c 3\n# alpha\n\na 1\n## delta\n\nd 4\n' "after dropping delta on alpha's lower edge"
+
+# The keys on a selected section: a held click on delta's name selects it,
+# Alt+Left brings it out of alpha; then alpha, selected, goes down with
+# Alt+Down. (delta's name sits one indent in, two rows below alpha's body.)
+e2e_click 73 $((alpha + 68))
+q_rest_pointer
+e2e_key alt+Left
+e2e_wait_title "*t.cfg — quillary"
+e2e_key ctrl+s
+e2e_wait_title "t.cfg — quillary"
+q_expect_file t.cfg $'c 3\n# alpha\n\na 1\n# delta\n\nd 4\n' "after Alt+Left on the selected delta"
+e2e_click "$name_x" "$alpha"
+q_rest_pointer
+e2e_key alt+Down
+e2e_wait_title "*t.cfg — quillary"
+q_settle
+q_shot swapped
+e2e_key ctrl+s
+e2e_wait_title "t.cfg — quillary"
+q_expect_file t.cfg $'c 3\n# delta\n\nd 4\n# alpha\n\na 1\n' "after Alt+Down on the selected alpha"
 
 q_expect_quiet
 e2e_key ctrl+q

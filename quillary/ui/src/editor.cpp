@@ -8,6 +8,7 @@
 #include "stowhold/path.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/dialogs.hpp"
+#include "toolkit/id.hpp"
 #include "toolkit/input.hpp"
 #include "toolkit/mark.hpp"
 #include "toolkit/memory.hpp"
@@ -375,7 +376,10 @@ void editor_ui(EditorApp& app) {
     if (const Tab* tab = app.active_tab()) {
         const std::optional<std::filesystem::path> base =
             tab->path() ? stowhold::parent_of(*tab->path()) : std::nullopt;
-        app.apply(document_ui(tab->document(), tab->schema(), base));
+        // Each tab keeps its own selection of sections, as view state.
+        arbolet::Selection& selection = toolkit::memory().get_or_insert<arbolet::Selection>(
+            toolkit::derive_id(toolkit::make_id("quillary::selection"), tab->id()));
+        app.apply(document_ui(tab->document(), tab->schema(), base, &selection));
         // One drag, slide or pick is one undo step, as is one focus of a field.
         if (!toolkit::widget_in_use()) app.commit();
     }

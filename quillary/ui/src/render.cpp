@@ -107,7 +107,8 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
 }
 
 std::vector<Command> document_ui(const Document& document, const Schema& schema,
-                                 const std::optional<std::filesystem::path>& base_directory) {
+                                 const std::optional<std::filesystem::path>& base_directory,
+                                 arbolet::Selection* selection) {
     std::vector<Command> commands;
     const toolkit::Id tree_id = toolkit::derive_id(toolkit::current_id(), "sections");
 
@@ -131,7 +132,8 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     tree.always_collapsible = true;
     tree.insert_gaps = true;
     tree.renamable = true;
-    tree.multi_select = false;
+    tree.selection = selection;
+    tree.multi_select = selection != nullptr;
     tree.editing = arbolet::Editing::Full;
     const auto nothing = [](const Section&, const arbolet::NodePath&) {};
     const auto name_note = [](const Section& section, const arbolet::NodePath& path) {

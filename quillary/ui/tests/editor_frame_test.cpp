@@ -2,6 +2,8 @@
 #include "quillary/editor.hpp"
 #include "quillary/render.hpp"
 
+#include "arbolet/ids.hpp"
+
 #include "view_probe.hpp"
 
 #include "framewick/panel.hpp"
@@ -232,6 +234,44 @@ TEST(QuillaryEditorFrame, OneGestureIsOneUndoStep) {
     ASSERT_NE(e.text_of(0), text);
     e.h.key(Key::Z, command_key);
     EXPECT_EQ(e.text_of(0), text) << "one Ctrl+Z undoes the whole pick";
+}
+
+// The tree's keys work on the document: a held click selects a section, and
+// each structural key is one undo step; keys typed into a field stay there.
+TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
+    Editor e({dir / "a.txt"});
+    const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
+    const auto name = [&](const arbolet::NodePath& path) {
+        return e.h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
+    };
+
+    e.h.click(name({0}));
+    e.rest();
+    e.h.key(Key::Down, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n# a\n\nka 1\n# c\n\nkc 3\n") << "Alt+Down swaps with the next";
+    e.h.key(Key::Right, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n## a\n\nka 1\n# c\n\nkc 3\n") << "Alt+Right indents";
+    e.h.key(Key::Delete);
+    EXPECT_EQ(count(e.text_of(0), "# "), 3u) << "one Delete only arms";
+    e.h.key(Key::Delete);
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n# c\n\nkc 3\n") << "the second removes";
+
+    // Each key was one step.
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n## a\n\nka 1\n# c\n\nkc 3\n");
+    e.h.key(Key::Z, command_key);
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
+    EXPECT_FALSE(e.tab(0).is_modified());
+
+    // While a field has the keyboard, the keys edit its text only.
+    e.h.click(e.h.center(entry_mark("document.key", {0}, 0)));
+    e.h.key(Key::Home);
+    e.h.key(Key::Delete);
+    e.h.key(Key::Down, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "# a\n\na 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
 }
 
 TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {

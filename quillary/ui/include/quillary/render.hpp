@@ -9,6 +9,7 @@
 #include "quillary/schema.hpp"
 
 #include "arbolet/change.hpp"
+#include "arbolet/selection.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -27,9 +28,12 @@ struct ViewContext {
 
 // Draws the view into the current area, filling it, and returns this frame's
 // commands: the document's own rows first, then the sections' rows in drawing
-// order, then the tree's structural changes.
+// order, then the tree's structural changes. With a `selection` lent, a
+// click on a section's row selects it (Shift and Ctrl extend) and the tree's
+// keys work on the selected sections.
 std::vector<Command> document_ui(const Document& document, const Schema& schema,
-                                 const std::optional<std::filesystem::path>& base_directory);
+                                 const std::optional<std::filesystem::path>& base_directory,
+                                 arbolet::Selection* selection = nullptr);
 
 // The rows of one entry list and its "+ entry" button; appends commands.
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
