@@ -56,6 +56,13 @@ Harness::Harness(std::function<void()> ui, HarnessOptions options)
     context_.set_texture_uploader(std::move(uploader));
     const auto files = options_.system_fonts ? find_system_fonts() : std::nullopt;
     context_.fonts().build(*ImGui::GetIO().Fonts, files, context_.style().text_sizes, 1.0f);
+    // A clipboard of the harness's own stands in for the system's.
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClipboardUserData = this;
+    io.GetClipboardTextFn = [](void* harness) { return static_cast<Harness*>(harness)->clipboard_.c_str(); };
+    io.SetClipboardTextFn = [](void* harness, const char* text) {
+        static_cast<Harness*>(harness)->clipboard_ = text ? text : "";
+    };
 }
 
 Harness::Harness(App& app, HarnessOptions options) : Harness(std::function<void()>{}, options) {

@@ -4,6 +4,7 @@
 #include "stowhold/utf8.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -284,6 +285,22 @@ void Tab::run(Document& document, const Command& command) {
                 document.move_section(c.from, c.to, c.index);
             } else if constexpr (std::is_same_v<C, command::SwapSections>) {
                 document.swap_sections(c.a, c.b);
+            } else if constexpr (std::is_same_v<C, command::InsertSections>) {
+                if (auto* list = document.sections_at_mut(c.parent)) {
+                    // Copied and given room first, so the list changes whole or not at all.
+                    std::vector<Section> copies = c.sections;
+                    list->reserve(list->size() + copies.size());
+                    const std::size_t at = std::min(c.index, list->size());
+                    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at),
+                                 std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+                }
+            } else if constexpr (std::is_same_v<C, command::AppendEntries>) {
+                if (auto* entries = document.entries_at_mut(c.path)) {
+                    std::vector<Entry> copies = c.entries;
+                    entries->reserve(entries->size() + copies.size());
+                    entries->insert(entries->end(), std::make_move_iterator(copies.begin()),
+                                    std::make_move_iterator(copies.end()));
+                }
             }
         },
         command);

@@ -1,6 +1,7 @@
 #include "quillary/editor.hpp"
 
 #include "quillary/render.hpp"
+#include "quillary/section_clipboard.hpp"
 
 #include "framewick/confirm.hpp"
 #include "framewick/panel.hpp"
@@ -33,6 +34,11 @@ struct Shortcuts {
     std::optional<MenuAction> action;
     bool undo = false;
     bool redo = false;
+    // Of the selected sections; only while no text field has the keyboard,
+    // which takes these keys for its own text.
+    bool copy = false;
+    bool cut = false;
+    bool paste = false;
 };
 
 Shortcuts read_shortcuts() {
@@ -58,7 +64,42 @@ Shortcuts read_shortcuts() {
         if (press->key == Key::Z) (press->modifiers.shift ? keys.redo : keys.undo) = true;
         if (press->key == Key::Y) keys.redo = true;
     }
+    if (!toolkit::keyboard_focus()) {
+        keys.copy = framewick::command_pressed(input, Key::C, false);
+        keys.cut = framewick::command_pressed(input, Key::X, false);
+        keys.paste = framewick::command_pressed(input, Key::V, false);
+    }
     return keys;
+}
+
+// Copy and cut put the selected sections on the clipboard in the file's own
+// format; paste reads the clipboard as a file and returns the commands that
+// put it beside the selection (then selects what it put there).
+std::vector<Command> section_clipboard(const Shortcuts& keys, const Document& document,
+                                       arbolet::Selection& selection) {
+    if (keys.copy || keys.cut) {
+        const std::vector<arbolet::NodePath> paths = selection.selected_paths();
+        const std::string text = sections_text(document, paths);
+        if (text.empty()) return {};
+        ImGui::SetClipboardText(text.c_str());
+        if (keys.cut) {
+            selection.clear();
+            return remove_commands(paths);
+        }
+        return {};
+    }
+    if (!keys.paste) return {};
+    const char* text = ImGui::GetClipboardText();
+    if (text == nullptr) return {};
+    std::vector<Command> commands = paste_commands(document, text, selection.primary());
+    for (const Command& c : commands) {
+        if (const auto* inserted = std::get_if<command::InsertSections>(&c)) {
+            arbolet::NodePath first = inserted->parent;
+            first.push_back(inserted->index);
+            selection.select(first);
+        }
+    }
+    return commands;
 }
 
 void carry_out(EditorApp& app, MenuAction action) {
@@ -70,6 +111,10 @@ void carry_out(EditorApp& app, MenuAction action) {
     case MenuAction::Reload: app.reload(); break;
     case MenuAction::CloseTab: app.close_active(); break;
     case MenuAction::Quit: app.quit(); break;
+    // Carried out with the document view, which knows the selection.
+    case MenuAction::CopySections:
+    case MenuAction::CutSections:
+    case MenuAction::PasteSections: break;
     }
 }
 
@@ -222,9 +267,14 @@ std::optional<MenuAction> menu_ui(bool modified) {
             {"Reload", "Ctrl+Shift+O", MenuAction::Reload},
             {"Close tab", "Ctrl+W", MenuAction::CloseTab},
             {"Quit", "Ctrl+Q", MenuAction::Quit},
+            {"Copy sections", "Ctrl+C", MenuAction::CopySections},
+            {"Cut sections", "Ctrl+X", MenuAction::CutSections},
+            {"Paste sections", "Ctrl+V", MenuAction::PasteSections},
         };
-        for (const Item& item : items)
+        for (const Item& item : items) {
+            if (item.action == MenuAction::CopySections) ImGui::Separator();
             if (ImGui::MenuItem(item.label, item.shortcut)) action = item.action;
+        }
         ImGui::EndMenu();
     }
     if (auto request = framewick::save::save_indicator(modified))
@@ -340,10 +390,15 @@ void editor_ui(EditorApp& app) {
     if (app.any_file()) toolkit::request_repaint_after(1.0);
     let_fields_go();
 
-    const Shortcuts keys = framewick::is_active() ? read_shortcuts() : Shortcuts{};
+    Shortcuts keys = framewick::is_active() ? read_shortcuts() : Shortcuts{};
     const std::optional<MenuAction> menu = menu_ui(app.active_tab() && app.active_tab()->is_modified());
     ImGui::Separator();
-    if (const auto action = menu ? menu : keys.action) carry_out(app, *action);
+    if (const auto action = menu ? menu : keys.action) {
+        carry_out(app, *action);
+        keys.copy = keys.copy || action == MenuAction::CopySections;
+        keys.cut = keys.cut || action == MenuAction::CutSections;
+        keys.paste = keys.paste || action == MenuAction::PasteSections;
+    }
     let_fields_go();
 
     if (app.tab_count() >= 2) {
@@ -380,6 +435,7 @@ void editor_ui(EditorApp& app) {
         arbolet::Selection& selection = toolkit::memory().get_or_insert<arbolet::Selection>(
             toolkit::derive_id(toolkit::make_id("quillary::selection"), tab->id()));
         app.apply(document_ui(tab->document(), tab->schema(), base, &selection));
+        if (keys.copy || keys.cut || keys.paste) app.apply(section_clipboard(keys, tab->document(), selection));
         // One drag, slide or pick is one undo step, as is one focus of a field.
         if (!toolkit::widget_in_use()) app.commit();
     }

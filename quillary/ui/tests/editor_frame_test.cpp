@@ -274,6 +274,60 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     EXPECT_EQ(e.text_of(0), "# a\n\na 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
 }
 
+// Ctrl+C, Ctrl+X and Ctrl+V move sections between files through the
+// clipboard in the file format; text from elsewhere pastes the same way;
+// each is one undo step, and in a field the keys are the field's.
+TEST(QuillaryEditorFrame, SectionsTravelThroughTheClipboard) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nka 1\n## a1\n\n# b\n\nkb 2\n");
+    write_file(dir / "c.txt", "# c\n\nkc 3\n");
+    Editor e({dir / "a.txt", dir / "c.txt"});
+    const auto name = [&](const arbolet::NodePath& path) {
+        const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
+        return e.h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
+    };
+    e.app.select(0);
+    e.h.frame();
+
+    e.h.click(name({0}));
+    e.rest();
+    e.h.key(Key::C, command_key);
+    EXPECT_EQ(e.h.clipboard(), "# a\n\nka 1\n## a1\n\n");
+    e.h.key(Key::X, command_key);
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n");
+
+    // Into the other file, after its selected section.
+    e.app.select(1);
+    e.h.frame();
+    e.h.click(name({0}));
+    e.rest();
+    e.h.key(Key::V, command_key);
+    EXPECT_EQ(e.text_of(1), "# c\n\nkc 3\n# a\n\nka 1\n## a1\n\n");
+
+    // Text copied in another program: read as a file is.
+    e.h.set_clipboard("k v\r\n# z\r\nkz 9\r\n");
+    e.h.key(Key::V, command_key);
+    EXPECT_EQ(e.text_of(1), "# c\n\nkc 3\n# a\n\nka 1\nk v\n## a1\n\n# z\n\nkz 9\n")
+        << "entries into the selected section (the pasted one), sections after it";
+
+    // One step each.
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(1), "# c\n\nkc 3\n# a\n\nka 1\n## a1\n\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(1), "# c\n\nkc 3\n");
+    e.app.select(0);
+    e.h.frame();
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n## a1\n\n# b\n\nkb 2\n");
+
+    // In a field, Ctrl+V pastes into the field only.
+    e.h.set_clipboard("# not a section");
+    e.h.click(e.h.center(entry_mark("document.key", {0}, 0)));
+    e.h.key(Key::End);
+    e.h.key(Key::V, command_key);
+    EXPECT_EQ(e.text_of(0), "# a\n\nka# not a section 1\n## a1\n\n# b\n\nkb 2\n");
+}
+
 TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");

@@ -47,6 +47,16 @@ inline void PrintTo(const InsertSection& c, std::ostream* os) {
     print_path(c.parent, os);
     *os << ", " << c.index << "}";
 }
+inline void PrintTo(const InsertSections& c, std::ostream* os) {
+    *os << "InsertSections{";
+    print_path(c.parent, os);
+    *os << ", " << c.index << ", " << c.sections.size() << " sections}";
+}
+inline void PrintTo(const AppendEntries& c, std::ostream* os) {
+    *os << "AppendEntries{";
+    print_path(c.path, os);
+    *os << ", " << c.entries.size() << " entries}";
+}
 inline void PrintTo(const RemoveSection& c, std::ostream* os) {
     *os << "RemoveSection{";
     print_path(c.path, os);
@@ -83,9 +93,16 @@ namespace quillary::probe {
 // lines by a line break.
 class ShownText {
 public:
+    // The log hands its text to the clipboard's function: that text is
+    // taken here, and any other (the frame's own copies) goes on to the
+    // clipboard as before.
     ShownText() {
         captured().clear();
-        ImGui::GetIO().SetClipboardTextFn = [](void*, const char* text) { captured() = text; };
+        ImGuiIO& io = ImGui::GetIO();
+        if (io.SetClipboardTextFn != &take) {
+            clipboard() = io.SetClipboardTextFn;
+            io.SetClipboardTextFn = &take;
+        }
         ImGui::LogToClipboard(0);
     }
     ShownText(const ShownText&) = delete;
@@ -97,6 +114,17 @@ public:
     }
 
 private:
+    using SetText = void (*)(void*, const char*);
+    static SetText& clipboard() {
+        static SetText set = nullptr;
+        return set;
+    }
+    static void take(void* user, const char* text) {
+        if (text == ImGui::GetCurrentContext()->LogBuffer.begin())
+            captured() = text;
+        else if (clipboard())
+            clipboard()(user, text);
+    }
     static std::string& captured() {
         static std::string text;
         return text;

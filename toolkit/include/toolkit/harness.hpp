@@ -111,6 +111,10 @@ public:
     // asks for one at once (a held button, an open drag), none otherwise.
     void rest(double seconds);
     Pace pace() const { return options_.pace; }
+    // The system clipboard as the program sees it: what it copied, or what
+    // another program put there.
+    const std::string& clipboard() const { return clipboard_; }
+    void set_clipboard(std::string text) { clipboard_ = std::move(text); }
     void set_pace(Pace pace) { options_.pace = pace; }
     // Runs frames until no input is queued and no frame is due at once
     // (at most `limit`).
@@ -184,6 +188,7 @@ private:
     std::uint64_t frames_ = 0;
     bool closed_ = false;
     std::map<std::string, ImRect> marks_;
+    std::string clipboard_;
 };
 
 

@@ -3,11 +3,14 @@
 // Paths name sections from the top-level list down; the empty path stands for
 // the document itself (its own entries, or its top-level section list).
 
+#include "quillary/document.hpp"
+
 #include "arbolet/path.hpp"
 
 #include <cstddef>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace quillary {
 
@@ -75,12 +78,29 @@ struct SwapSections {
     friend bool operator==(const SwapSections&, const SwapSections&) = default;
 };
 
+// Sections (with their subtrees) put into the list at `parent` at `index`,
+// or at its end when the index is past it: a paste.
+struct InsertSections {
+    arbolet::NodePath parent;
+    std::size_t index = 0;
+    std::vector<Section> sections;
+    friend bool operator==(const InsertSections&, const InsertSections&) = default;
+};
+
+// Entries added at the end of the list at `path`: a paste.
+struct AppendEntries {
+    arbolet::NodePath path;
+    std::vector<Entry> entries;
+    friend bool operator==(const AppendEntries&, const AppendEntries&) = default;
+};
+
 } // namespace command
 
-// The alternative's index is its tag, SetKey 0 to SwapSections 9.
+// The alternative's index is its tag, SetKey 0 to AppendEntries 11.
 using Command = std::variant<command::SetKey, command::SetValue, command::RenameSection,
                              command::AddEntry, command::RemoveEntry, command::InsertSection,
                              command::RemoveSection, command::DissolveSection,
-                             command::MoveSection, command::SwapSections>;
+                             command::MoveSection, command::SwapSections, command::InsertSections,
+                             command::AppendEntries>;
 
 } // namespace quillary
