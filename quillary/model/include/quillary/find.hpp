@@ -1,0 +1,63 @@
+#pragma once
+// Finding text in a document's section names, keys and values, a slice at a
+// time, so that a large document never holds up a frame: the caller gives
+// each slice a deadline and draws in between.
+
+#include "quillary/document.hpp"
+
+#include "arbolet/path.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quillary {
+
+// Where a match is: a section's name, or the key or value of an entry in the
+// section at `section` (empty: the document's own entries).
+struct FindHit {
+    enum class Part { Name, Key, Value };
+    arbolet::NodePath section;
+    Part part = Part::Name;
+    std::size_t entry = 0;
+    friend bool operator==(const FindHit&, const FindHit&) = default;
+};
+
+class Finder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts over, looking for `query` (ignoring the case of ASCII letters
+    // unless `match_case`). An empty query finds nothing.
+    void start(std::string query, bool match_case);
+    // Goes on through `document` until it is finished or `until` has come;
+    // true when finished. The document must not change between calls: start
+    // again after any change.
+    bool advance(const Document& document, Clock::time_point until);
+
+    bool done() const { return done_; }
+    const std::vector<FindHit>& hits() const { return hits_; }
+    const std::string& query() const { return query_; }
+    bool match_case() const { return match_case_; }
+
+private:
+    bool matches(std::string_view text) const;
+    void look_at_entries(const std::vector<Entry>& entries, const arbolet::NodePath& path);
+
+    struct Frame {
+        const std::vector<Section>* list;
+        std::size_t next;
+    };
+
+    std::string query_;
+    std::string folded_; // the query, ASCII letters lowered, unless match_case_
+    bool match_case_ = false;
+    bool started_ = false;
+    bool done_ = true;
+    std::vector<FindHit> hits_;
+    std::vector<Frame> stack_; // the walk through the sections, depth first
+    arbolet::NodePath path_;   // the path of the list on top of stack_
+};
+
+} // namespace quillary
