@@ -16,7 +16,7 @@ void Finder::start(std::string query, bool match_case) {
     folded_ = query_;
     if (!match_case_) std::transform(folded_.begin(), folded_.end(), folded_.begin(), lower);
     hits_.clear();
-    stack_.clear();
+    next_.clear();
     path_.clear();
     started_ = false;
     done_ = query_.empty();
@@ -41,26 +41,38 @@ bool Finder::advance(const Document& document, Clock::time_point until) {
     if (!started_) {
         started_ = true;
         look_at_entries(document.entries, {});
-        stack_.push_back({&document.sections, 0});
+        next_.push_back(0);
+    }
+    // The lists on the way down, found again from the indices.
+    std::vector<const std::vector<Section>*> lists{&document.sections};
+    for (const std::size_t owner : path_) {
+        if (owner >= lists.back()->size()) {
+            done_ = true;
+            return true;
+        }
+        lists.push_back(&(*lists.back())[owner].sections);
     }
     // The clock is read every few sections, not for each.
-    for (unsigned steps = 0; !stack_.empty(); ++steps) {
+    for (unsigned steps = 0; !next_.empty(); ++steps) {
         if ((steps & 63u) == 63u && Clock::now() >= until) return false;
-        Frame& top = stack_.back();
-        if (top.next >= top.list->size()) {
-            stack_.pop_back();
+        std::size_t& next = next_.back();
+        const std::vector<Section>& list = *lists.back();
+        if (next >= list.size()) {
+            next_.pop_back();
+            lists.pop_back();
             if (!path_.empty()) path_.pop_back();
             continue;
         }
-        const Section& section = (*top.list)[top.next];
-        arbolet::NodePath path = path_;
-        path.push_back(top.next);
-        ++top.next;
-        if (matches(section.name)) hits_.push_back({path, FindHit::Part::Name, 0});
-        look_at_entries(section.entries, path);
-        if (!section.sections.empty()) {
-            path_ = std::move(path);
-            stack_.push_back({&section.sections, 0});
+        const Section& section = list[next];
+        path_.push_back(next);
+        ++next;
+        if (matches(section.name)) hits_.push_back({path_, FindHit::Part::Name, 0});
+        look_at_entries(section.entries, path_);
+        if (section.sections.empty()) {
+            path_.pop_back();
+        } else {
+            next_.push_back(0);
+            lists.push_back(&section.sections);
         }
     }
     done_ = true;

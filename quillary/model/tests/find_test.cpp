@@ -47,6 +47,12 @@ TEST(QuillaryFind, SlicesAddUpToTheWholeRun) {
     EXPECT_EQ(sliced.hits(), find_all(d, "x", false));
     EXPECT_EQ(sliced.hits().size(), 3000u + 429u);
     EXPECT_EQ(sliced.hits().back().section, arbolet::NodePath{1 + 2996}); // the last t with an x
+
+    // A walk whose document shrank under it ends instead of reading past it.
+    Finder stale;
+    stale.start("x", false);
+    EXPECT_FALSE(stale.advance(d, Finder::Clock::now() - std::chrono::seconds(1)));
+    EXPECT_TRUE(stale.advance(Document::from_string("# a\n\nk x\n"), Finder::Clock::time_point::max()));
 }
 
 } // namespace

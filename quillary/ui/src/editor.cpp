@@ -1,8 +1,10 @@
 #include "quillary/editor.hpp"
 
+#include "quillary/find_bar.hpp"
 #include "quillary/render.hpp"
 #include "quillary/section_clipboard.hpp"
 
+#include "arbolet/ids.hpp"
 #include "framewick/confirm.hpp"
 #include "framewick/panel.hpp"
 #include "framewick/save.hpp"
@@ -39,6 +41,7 @@ struct Shortcuts {
     bool copy = false;
     bool cut = false;
     bool paste = false;
+    bool find = false;
 };
 
 Shortcuts read_shortcuts() {
@@ -64,6 +67,7 @@ Shortcuts read_shortcuts() {
         if (press->key == Key::Z) (press->modifiers.shift ? keys.redo : keys.undo) = true;
         if (press->key == Key::Y) keys.redo = true;
     }
+    keys.find = framewick::command_pressed(input, Key::F, false);
     if (!toolkit::keyboard_focus()) {
         keys.copy = framewick::command_pressed(input, Key::C, false);
         keys.cut = framewick::command_pressed(input, Key::X, false);
@@ -366,6 +370,67 @@ std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app) {
     return std::nullopt;
 }
 
+namespace {
+
+// Opens the sections around a match and selects the one holding it, which
+// the tree then scrolls into view.
+void reveal(const FindHit& hit, toolkit::Id tree, arbolet::Selection& selection) {
+    const std::size_t open_down_to = hit.part == FindHit::Part::Name ? hit.section.size() - 1 : hit.section.size();
+    for (std::size_t n = 1; n <= open_down_to; ++n)
+        arbolet::set_open(toolkit::context(), tree, std::span(hit.section).first(n), true);
+    if (!hit.section.empty()) selection.select(hit.section);
+}
+
+std::optional<FindView> find_ui(FindState& find, const Document& document, toolkit::Id tree,
+                                arbolet::Selection& selection) {
+    if (!find.open) return std::nullopt;
+    const FindRequest request = find_bar_ui(find);
+    if (request.close) {
+        find.open = false;
+        find.finder.start("", false);
+        find.current.reset();
+        // The keyboard goes back to the document.
+        toolkit::end_text_edit();
+        return std::nullopt;
+    }
+    if (request.query_changed || find.finder.query() != find.query || find.finder.match_case() != find.match_case) {
+        find.finder.start(find.query, find.match_case);
+        find.current.reset();
+        find.show_first = !find.query.empty();
+    }
+    // A slice per frame keeps the frame short; the rest follows in the next.
+    find.finder.advance(document, Finder::Clock::now() + std::chrono::milliseconds(4));
+    if (!find.finder.done()) toolkit::request_repaint();
+
+    const std::vector<FindHit>& hits = find.finder.hits();
+    if (find.current && *find.current >= hits.size()) find.current.reset();
+    if (request.step != 0 && !hits.empty()) {
+        const std::size_t n = hits.size();
+        if (!find.current)
+            find.current = request.step > 0 ? 0 : n - 1;
+        else
+            find.current = request.step > 0 ? (*find.current + 1) % n : (*find.current + n - 1) % n;
+        find.reveal = true;
+        find.show_first = false;
+    } else if (find.show_first && !hits.empty()) {
+        // As the user types, the first match shows as soon as it is found.
+        find.current = 0;
+        find.reveal = true;
+        find.show_first = false;
+    }
+    FindView view;
+    view.hits = &hits;
+    if (find.current) view.current = hits[*find.current];
+    if (find.reveal && view.current) {
+        reveal(*view.current, tree, selection);
+        view.scroll_to_current = true;
+        find.reveal = false;
+    }
+    return view;
+}
+
+} // namespace
+
 void editor_ui(EditorApp& app) {
     toolkit::StyleVars spacing(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 4.0f));
     // The editor's own area, so that its menu bar is a real one wherever the
@@ -431,11 +496,35 @@ void editor_ui(EditorApp& app) {
     if (const Tab* tab = app.active_tab()) {
         const std::optional<std::filesystem::path> base =
             tab->path() ? stowhold::parent_of(*tab->path()) : std::nullopt;
-        // Each tab keeps its own selection of sections, as view state.
-        arbolet::Selection& selection = toolkit::memory().get_or_insert<arbolet::Selection>(
+        // Each tab keeps its own selection of sections and its own search,
+        // as view state.
+        toolkit::Memory& memory = toolkit::memory();
+        arbolet::Selection& selection = memory.get_or_insert<arbolet::Selection>(
             toolkit::derive_id(toolkit::make_id("quillary::selection"), tab->id()));
-        app.apply(document_ui(tab->document(), tab->schema(), base, &selection));
-        if (keys.copy || keys.cut || keys.paste) app.apply(section_clipboard(keys, tab->document(), selection));
+        FindState& find =
+            memory.get_or_insert<FindState>(toolkit::derive_id(toolkit::make_id("quillary::find"), tab->id()));
+        if (keys.find) {
+            find.open = true;
+            find.focus = true;
+        }
+        // A document replaced underneath (undo, reload, another tab) is
+        // searched again.
+        if (find.replacements != app.replacements()) {
+            find.replacements = app.replacements();
+            find.finder.start(find.query, find.match_case);
+        }
+        const toolkit::Id tree = toolkit::derive_id(toolkit::current_id(), "sections");
+        const std::optional<FindView> find_view = find_ui(find, tab->document(), tree, selection);
+
+        std::vector<Command> commands =
+            document_ui(tab->document(), tab->schema(), base, &selection, find_view ? &*find_view : nullptr);
+        if (keys.copy || keys.cut || keys.paste) {
+            std::vector<Command> more = section_clipboard(keys, tab->document(), selection);
+            commands.insert(commands.end(), more.begin(), more.end());
+        }
+        // The search looks again at a document that changed.
+        if (!commands.empty()) find.finder.start(find.query, find.match_case);
+        app.apply(commands);
         // One drag, slide or pick is one undo step, as is one focus of a field.
         if (!toolkit::widget_in_use()) app.commit();
     }

@@ -13,6 +13,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace quillary {
@@ -66,6 +67,31 @@ void mark_entry_part(std::string_view part, const arbolet::NodePath& path, std::
     if (toolkit::marking()) toolkit::mark(entry_mark(part, path, entry));
 }
 
+// Hits sort as the rows they are in: by section, then name before entries.
+bool hit_before(const FindHit& hit, const arbolet::NodePath& path, std::size_t entry) {
+    if (hit.section != path) return hit.section < path;
+    return hit.part == FindHit::Part::Name || hit.entry < entry;
+}
+
+// Tints the row about to be drawn when a match is in it; returns whether the
+// current match is.
+bool find_row_tint(const FindView* find, const arbolet::NodePath& path, std::size_t entry) {
+    if (find == nullptr || find->hits == nullptr) return false;
+    const bool current = find->current && find->current->part != FindHit::Part::Name &&
+                         find->current->section == path && find->current->entry == entry;
+    const auto& hits = *find->hits;
+    const auto at = std::partition_point(hits.begin(), hits.end(),
+                                         [&](const FindHit& hit) { return hit_before(hit, path, entry); });
+    const bool any = at != hits.end() && at->section == path && at->part != FindHit::Part::Name && at->entry == entry;
+    if (!any && !current) return false;
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + ImGui::GetContentRegionAvail().x, min.y + ImGui::GetFrameHeight());
+    ImVec4 tint = toolkit::style().warning_text;
+    tint.w = current ? 0.35f : 0.12f;
+    ImGui::GetWindowDrawList()->AddRectFilled(min, max, ImGui::ColorConvertFloat4ToU32(tint), 3.0f);
+    return current;
+}
+
 } // namespace
 
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
@@ -74,6 +100,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         const Entry& entry = entries[i];
         // A row's widgets belong to its position in the list.
         toolkit::IdScope row(static_cast<int>(i));
+        const bool current_match = find_row_tint(context.find, path, i);
 
         if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
         mark_entry_part("document.remove", path, i);
@@ -97,6 +124,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
             commands.push_back(command::SetValue{path, i, std::move(value)});
         mark_entry_part("document.value", path, i);
+        if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
         if (const auto note = entry_reads_back_as(entry)) {
             ImGui::SameLine();
             read_back_mark(*note);
@@ -108,7 +136,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
 
 std::vector<Command> document_ui(const Document& document, const Schema& schema,
                                  const std::optional<std::filesystem::path>& base_directory,
-                                 arbolet::Selection* selection) {
+                                 arbolet::Selection* selection, const FindView* find) {
     std::vector<Command> commands;
     const toolkit::Id tree_id = toolkit::derive_id(toolkit::current_id(), "sections");
 
@@ -120,7 +148,7 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     if (!scroll) return commands;
     toolkit::StyleVars spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1.0f));
 
-    const ViewContext context{schema, base_directory};
+    const ViewContext context{schema, base_directory, find};
     entries_ui(document.entries, {}, context, commands);
 
     arbolet::Hierarchy tree;

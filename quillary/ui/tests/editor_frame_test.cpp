@@ -328,6 +328,49 @@ TEST(QuillaryEditorFrame, SectionsTravelThroughTheClipboard) {
     EXPECT_EQ(e.text_of(0), "# a\n\nka# not a section 1\n## a1\n\n# b\n\nkb 2\n");
 }
 
+// Ctrl+F: typing finds as it goes, the match deep in a folded section is
+// unfolded and selected, Enter and Shift+Enter walk the matches, Escape
+// closes the bar and gives the keyboard back.
+TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nk 1\n# b\n\n## deep\n\nkey Needle\n# c\n\nneedle 2\n");
+    Editor e({dir / "a.txt"});
+    const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
+    arbolet::set_open(e.h.context(), tree, arbolet::NodePath{1}, false);
+    e.h.frame();
+    ASSERT_EQ(e.shown.find("Needle"), std::string::npos) << "b is folded";
+
+    e.h.key(Key::F, command_key);
+    e.h.frame();
+    e.h.type("needle");
+    e.h.frames(2);
+    EXPECT_NE(e.shown.find("1 of 2"), std::string::npos) << e.shown;
+    EXPECT_NE(e.shown.find("{ Needle }"), std::string::npos) << "the match was not unfolded: " << e.shown;
+    EXPECT_TRUE(arbolet::row_rect(e.h.context(), tree, arbolet::NodePath{1, 0}).has_value()) << "deep is not drawn";
+
+    e.h.key(Key::Enter);
+    e.h.frame();
+    EXPECT_NE(e.shown.find("2 of 2"), std::string::npos) << e.shown;
+    e.h.key(Key::Enter, Modifiers::Shift());
+    e.h.frame();
+    EXPECT_NE(e.shown.find("1 of 2"), std::string::npos) << e.shown;
+    e.h.key(Key::F3);
+    e.h.frame();
+    EXPECT_NE(e.shown.find("2 of 2"), std::string::npos) << e.shown;
+
+    // Case matters only when asked.
+    e.h.click(e.h.center("find.case"));
+    e.h.frame();
+    EXPECT_NE(e.shown.find("1 of 1"), std::string::npos) << e.shown;
+
+    e.h.click(e.h.center("find.field"));
+    e.h.key(Key::Escape);
+    e.h.frames(2);
+    EXPECT_EQ(e.shown.find("Find"), std::string::npos) << e.shown;
+    EXPECT_FALSE(toolkit::wants_keyboard_input());
+    EXPECT_EQ(e.text_of(0), "# a\n\nk 1\n# b\n\n## deep\n\nkey Needle\n# c\n\nneedle 2\n") << "finding changed the text";
+}
+
 TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");

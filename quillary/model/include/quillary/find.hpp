@@ -32,8 +32,8 @@ public:
     // unless `match_case`). An empty query finds nothing.
     void start(std::string query, bool match_case);
     // Goes on through `document` until it is finished or `until` has come;
-    // true when finished. The document must not change between calls: start
-    // again after any change.
+    // true when finished. Start again after the document changed: a walk
+    // that finds its way gone ends there (it never reads past a list).
     bool advance(const Document& document, Clock::time_point until);
 
     bool done() const { return done_; }
@@ -45,19 +45,17 @@ private:
     bool matches(std::string_view text) const;
     void look_at_entries(const std::vector<Entry>& entries, const arbolet::NodePath& path);
 
-    struct Frame {
-        const std::vector<Section>* list;
-        std::size_t next;
-    };
-
     std::string query_;
     std::string folded_; // the query, ASCII letters lowered, unless match_case_
     bool match_case_ = false;
     bool started_ = false;
     bool done_ = true;
     std::vector<FindHit> hits_;
-    std::vector<Frame> stack_; // the walk through the sections, depth first
-    arbolet::NodePath path_;   // the path of the list on top of stack_
+    // The walk through the sections, depth first, as indices only (nothing
+    // that could dangle between calls): the next index in each open list, and
+    // the path of the section owning the innermost one.
+    std::vector<std::size_t> next_;
+    arbolet::NodePath path_;
 };
 
 } // namespace quillary

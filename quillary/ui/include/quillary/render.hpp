@@ -6,6 +6,7 @@
 
 #include "quillary/command.hpp"
 #include "quillary/document.hpp"
+#include "quillary/find.hpp"
 #include "quillary/schema.hpp"
 
 #include "arbolet/change.hpp"
@@ -19,11 +20,20 @@
 
 namespace quillary {
 
+// The matches of a search, as the view shows them: rows holding one are
+// tinted, the current one more, and scrolled to when asked.
+struct FindView {
+    const std::vector<FindHit>* hits = nullptr; // in document order
+    std::optional<FindHit> current;
+    bool scroll_to_current = false;
+};
+
 // What every row of the view needs besides its entry.
 struct ViewContext {
     const Schema& schema;
     // The folder of the tab's file; none for an untitled tab.
     const std::optional<std::filesystem::path>& base_directory;
+    const FindView* find = nullptr;
 };
 
 // Draws the view into the current area, filling it, and returns this frame's
@@ -33,7 +43,7 @@ struct ViewContext {
 // keys work on the selected sections.
 std::vector<Command> document_ui(const Document& document, const Schema& schema,
                                  const std::optional<std::filesystem::path>& base_directory,
-                                 arbolet::Selection* selection = nullptr);
+                                 arbolet::Selection* selection = nullptr, const FindView* find = nullptr);
 
 // The rows of one entry list and its "+ entry" button; appends commands.
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
