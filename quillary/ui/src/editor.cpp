@@ -118,7 +118,8 @@ void carry_out(EditorApp& app, MenuAction action) {
     // Carried out with the document view, which knows the selection.
     case MenuAction::CopySections:
     case MenuAction::CutSections:
-    case MenuAction::PasteSections: break;
+    case MenuAction::PasteSections:
+    case MenuAction::Find: break;
     }
 }
 
@@ -274,9 +275,10 @@ std::optional<MenuAction> menu_ui(bool modified) {
             {"Copy sections", "Ctrl+C", MenuAction::CopySections},
             {"Cut sections", "Ctrl+X", MenuAction::CutSections},
             {"Paste sections", "Ctrl+V", MenuAction::PasteSections},
+            {"Find\u2026", "Ctrl+F", MenuAction::Find},
         };
         for (const Item& item : items) {
-            if (item.action == MenuAction::CopySections) ImGui::Separator();
+            if (item.action == MenuAction::CopySections || item.action == MenuAction::Find) ImGui::Separator();
             if (ImGui::MenuItem(item.label, item.shortcut)) action = item.action;
         }
         ImGui::EndMenu();
@@ -463,6 +465,7 @@ void editor_ui(EditorApp& app) {
         keys.copy = keys.copy || action == MenuAction::CopySections;
         keys.cut = keys.cut || action == MenuAction::CutSections;
         keys.paste = keys.paste || action == MenuAction::PasteSections;
+        keys.find = keys.find || action == MenuAction::Find;
     }
     let_fields_go();
 

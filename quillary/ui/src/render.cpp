@@ -86,9 +86,14 @@ bool find_row_tint(const FindView* find, const arbolet::NodePath& path, std::siz
     if (!any && !current) return false;
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 max(min.x + ImGui::GetContentRegionAvail().x, min.y + ImGui::GetFrameHeight());
-    ImVec4 tint = toolkit::style().warning_text;
-    tint.w = current ? 0.35f : 0.12f;
-    ImGui::GetWindowDrawList()->AddRectFilled(min, max, ImGui::ColorConvertFloat4ToU32(tint), 3.0f);
+    // A faint fill for every match, and for the current one a bar in the
+    // notices' colour down its left edge as well.
+    const ImVec4 warning = toolkit::style().warning_text;
+    ImVec4 tint = warning;
+    tint.w = current ? 0.22f : 0.10f;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(min, max, ImGui::ColorConvertFloat4ToU32(tint), 3.0f);
+    if (current) draw->AddRectFilled(min, ImVec2(min.x + 3.0f, max.y), ImGui::ColorConvertFloat4ToU32(warning));
     return current;
 }
 

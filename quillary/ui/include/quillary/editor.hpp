@@ -12,7 +12,7 @@ namespace quillary {
 
 // What the user asked for through the menu, a shortcut or the save
 // indicator; at most one per frame.
-enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit, CopySections, CutSections, PasteSections };
+enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit, CopySections, CutSections, PasteSections, Find };
 
 // The answer to the changed-elsewhere notice.
 enum class ElsewhereChoice { TakeTheirs, KeepMine };
