@@ -16,6 +16,7 @@ void Finder::start(std::string query, bool match_case) {
     folded_ = query_;
     if (!match_case_) std::transform(folded_.begin(), folded_.end(), folded_.begin(), lower);
     hits_.clear();
+    count_ = 0;
     next_.clear();
     path_.clear();
     started_ = false;
@@ -29,10 +30,15 @@ bool Finder::matches(std::string_view text) const {
     return std::search(text.begin(), text.end(), folded_.begin(), folded_.end(), same) != text.end();
 }
 
+void Finder::hit(const arbolet::NodePath& section, FindHit::Part part, std::size_t entry) {
+    ++count_;
+    if (hits_.size() < kept_hits) hits_.push_back({section, part, entry});
+}
+
 void Finder::look_at_entries(const std::vector<Entry>& entries, const arbolet::NodePath& path) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (matches(entries[i].key)) hits_.push_back({path, FindHit::Part::Key, i});
-        if (matches(entries[i].value)) hits_.push_back({path, FindHit::Part::Value, i});
+        if (matches(entries[i].key)) hit(path, FindHit::Part::Key, i);
+        if (matches(entries[i].value)) hit(path, FindHit::Part::Value, i);
     }
 }
 
@@ -54,7 +60,7 @@ bool Finder::advance(const Document& document, Clock::time_point until) {
     }
     // The clock is read every few sections, not for each.
     for (unsigned steps = 0; !next_.empty(); ++steps) {
-        if ((steps & 63u) == 63u && Clock::now() >= until) return false;
+        if ((steps & 7u) == 7u && Clock::now() >= until) return false;
         std::size_t& next = next_.back();
         const std::vector<Section>& list = *lists.back();
         if (next >= list.size()) {
@@ -66,7 +72,7 @@ bool Finder::advance(const Document& document, Clock::time_point until) {
         const Section& section = list[next];
         path_.push_back(next);
         ++next;
-        if (matches(section.name)) hits_.push_back({path_, FindHit::Part::Name, 0});
+        if (matches(section.name)) hit(path_, FindHit::Part::Name, 0);
         look_at_entries(section.entries, path_);
         if (section.sections.empty()) {
             path_.pop_back();

@@ -31,6 +31,17 @@ TEST(QuillaryFind, MatchesInNamesKeysAndValuesInDocumentOrder) {
               (std::vector<FindHit>{{{}, Part::Value, 0}}));
 }
 
+// Beyond the matches kept, the count goes on.
+TEST(QuillaryFind, MillionsOfMatchesAreCountedButNotAllKept) {
+    Document d;
+    d.entries.assign(Finder::kept_hits + 500, Entry("k", "x"));
+    Finder finder;
+    finder.start("x", false);
+    finder.advance(d, Finder::Clock::time_point::max());
+    EXPECT_EQ(finder.count(), Finder::kept_hits + 500);
+    EXPECT_EQ(finder.hits().size(), Finder::kept_hits);
+}
+
 // Slices that each end at once find what one long run finds, through a tree
 // too deep for recursion.
 TEST(QuillaryFind, SlicesAddUpToTheWholeRun) {
@@ -46,6 +57,7 @@ TEST(QuillaryFind, SlicesAddUpToTheWholeRun) {
     EXPECT_GT(slices, 10) << "the deadline was not kept";
     EXPECT_EQ(sliced.hits(), find_all(d, "x", false));
     EXPECT_EQ(sliced.hits().size(), 3000u + 429u);
+    EXPECT_EQ(sliced.count(), sliced.hits().size());
     EXPECT_EQ(sliced.hits().back().section, arbolet::NodePath{1 + 2996}); // the last t with an x
 
     // A walk whose document shrank under it ends instead of reading past it.

@@ -12,7 +12,7 @@
 namespace quillary {
 
 std::string find_count_text(const FindState& state) {
-    const std::size_t count = state.finder.hits().size();
+    const std::size_t count = state.finder.count();
     const std::string more = state.finder.done() ? "" : "+";
     if (count == 0) return state.finder.done() ? "no matches" : "searching\u2026";
     if (!state.current) return std::to_string(count) + more;

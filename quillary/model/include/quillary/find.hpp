@@ -37,7 +37,13 @@ public:
     bool advance(const Document& document, Clock::time_point until);
 
     bool done() const { return done_; }
+    // The matches in document order: the first `kept_hits` of them.
     const std::vector<FindHit>& hits() const { return hits_; }
+    // All matches, also those beyond the ones kept.
+    std::size_t count() const { return count_; }
+    // A common word in a large document matches millions of times; only
+    // this many are kept to walk through (the count goes on).
+    static constexpr std::size_t kept_hits = 100000;
     const std::string& query() const { return query_; }
     bool match_case() const { return match_case_; }
 
@@ -51,6 +57,8 @@ private:
     bool started_ = false;
     bool done_ = true;
     std::vector<FindHit> hits_;
+    std::size_t count_ = 0;
+    void hit(const arbolet::NodePath& section, FindHit::Part part, std::size_t entry);
     // The walk through the sections, depth first, as indices only (nothing
     // that could dangle between calls): the next index in each open list, and
     // the path of the section owning the innermost one.
