@@ -13,6 +13,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 void Finder::start(std::string query, bool match_case) {
     query_ = std::move(query);
     match_case_ = match_case;
+    ++generation_;
     folded_ = query_;
     if (!match_case_) std::transform(folded_.begin(), folded_.end(), folded_.begin(), lower);
     hits_.clear();

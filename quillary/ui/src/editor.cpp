@@ -519,8 +519,27 @@ void editor_ui(EditorApp& app) {
         const toolkit::Id tree = toolkit::derive_id(toolkit::current_id(), "sections");
         const std::optional<FindView> find_view = find_ui(find, tab->document(), tree, selection);
 
-        std::vector<Command> commands =
-            document_ui(tab->document(), tab->schema(), base, &selection, find_view ? &*find_view : nullptr);
+        std::vector<Command> commands;
+        // The narrowed copy is made again once a new search has finished; the
+        // old one shows meanwhile.
+        if (find_view && find.narrow && (find.finder.done() || find.narrowed)) {
+            if (find.finder.done() && (!find.narrowed || find.narrowed_generation != find.finder.generation())) {
+                find.narrowed = Narrowed::of(tab->document(), find.finder.hits());
+                find.narrowed_generation = find.finder.generation();
+            }
+            // A view of its own (its tree's open states and selection are not
+            // the whole document's), whose edits are carried over.
+            toolkit::IdScope narrowed_view("narrowed");
+            arbolet::Selection& narrowed_selection = memory.get_or_insert<arbolet::Selection>(
+                toolkit::derive_id(toolkit::make_id("quillary::narrowed selection"), tab->id()));
+            FindView view;
+            view.narrowed = true;
+            for (const Command& c :
+                 document_ui(find.narrowed->document, tab->schema(), base, &narrowed_selection, &view))
+                if (auto carried = find.narrowed->carry_over(c)) commands.push_back(std::move(*carried));
+        } else {
+            commands = document_ui(tab->document(), tab->schema(), base, &selection, find_view ? &*find_view : nullptr);
+        }
         if (keys.copy || keys.cut || keys.paste) {
             std::vector<Command> more = section_clipboard(keys, tab->document(), selection);
             commands.insert(commands.end(), more.begin(), more.end());

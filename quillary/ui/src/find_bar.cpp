@@ -59,6 +59,10 @@ FindRequest find_bar_ui(FindState& state) {
     if (ImGui::Checkbox("Match case", &state.match_case)) request.query_changed = true;
     toolkit::mark("find.case");
     ImGui::SameLine();
+    ImGui::Checkbox("Only matching sections", &state.narrow);
+    toolkit::mark("find.narrow");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Show only the sections that hold a match, and the sections around them");
+    ImGui::SameLine();
     if (ImGui::SmallButton("\u00d7")) request.close = true;
     toolkit::mark("find.close");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close (Escape)");

@@ -163,11 +163,12 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     tree.indent = 24.0f;
     tree.default_open = true;
     tree.always_collapsible = true;
-    tree.insert_gaps = true;
+    const bool narrowed = find != nullptr && find->narrowed;
+    tree.insert_gaps = !narrowed;
     tree.renamable = true;
     tree.selection = selection;
     tree.multi_select = selection != nullptr;
-    tree.editing = arbolet::Editing::Full;
+    tree.editing = narrowed ? arbolet::Editing::ReadOnly : arbolet::Editing::Full;
     const auto nothing = [](const Section&, const arbolet::NodePath&) {};
     const auto name_note = [](const Section& section, const arbolet::NodePath& path) {
         if (const auto note = name_reads_back_as(section.name, path.size())) read_back_mark(*note);

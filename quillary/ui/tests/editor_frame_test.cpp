@@ -371,6 +371,35 @@ TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
     EXPECT_EQ(e.text_of(0), "# a\n\nk 1\n# b\n\n## deep\n\nkey Needle\n# c\n\nneedle 2\n") << "finding changed the text";
 }
 
+// "Only matching sections" narrows the view to the sections with a match
+// and their ancestors; an edit made there lands in the document.
+TEST(QuillaryEditorFrame, FindCanNarrowTheViewToTheMatches) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nk 1\n# b\n\n## deep\n\nkey needle\n# c\n\nother 2\n");
+    Editor e({dir / "a.txt"});
+    e.h.key(Key::F, command_key);
+    e.h.frame();
+    e.h.type("needle");
+    e.h.click(e.h.center("find.narrow"));
+    e.rest(); // away from the option, whose hover text would end the shown text
+    e.h.frames(2);
+    EXPECT_NE(e.shown.find("{ needle }"), std::string::npos) << e.shown;
+    EXPECT_EQ(count(e.shown, "[ + entry ]"), 3u) << "the own entries, b and deep: " << e.shown;
+    EXPECT_EQ(e.shown.find("other"), std::string::npos) << "a section without a match is shown: " << e.shown;
+
+    e.h.click(e.h.center(entry_mark("document.key", {0, 0}, 0)));
+    e.h.key(Key::End);
+    e.h.type("s");
+    e.h.key(Key::Enter);
+    e.h.frames(2);
+    EXPECT_EQ(e.text_of(0), "# a\n\nk 1\n# b\n\n## deep\n\nkeys needle\n# c\n\nother 2\n");
+
+    e.h.click(e.h.center("find.narrow"));
+    e.rest(); // away from the option, whose hover text would end the shown text
+    e.h.frames(2);
+    EXPECT_NE(e.shown.find("other"), std::string::npos) << "the whole document is back: " << e.shown;
+}
+
 TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");

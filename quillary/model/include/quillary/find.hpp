@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     static constexpr std::size_t kept_hits = 100000;
     const std::string& query() const { return query_; }
     bool match_case() const { return match_case_; }
+    // Changes with every start.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     bool matches(std::string_view text) const;
@@ -54,6 +57,7 @@ private:
     std::string query_;
     std::string folded_; // the query, ASCII letters lowered, unless match_case_
     bool match_case_ = false;
+    std::uint64_t generation_ = 0;
     bool started_ = false;
     bool done_ = true;
     std::vector<FindHit> hits_;

@@ -4,6 +4,7 @@
 // the editor frame keeps the search and reveals the matches.
 
 #include "quillary/find.hpp"
+#include "quillary/narrowed.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,10 @@ struct FindState {
     bool reveal = false;                // bring the current match into view
     bool show_first = false;            // make the first match found current
     std::uint64_t replacements = 0;     // of the editor when last searched
+    // Only the sections holding a match are shown, with their ancestors.
+    bool narrow = false;
+    std::optional<Narrowed> narrowed;     // built from the finished search
+    std::uint64_t narrowed_generation = 0; // of the search it was built from
 };
 
 // What the user asked of the bar in this frame.

@@ -26,6 +26,9 @@ struct FindView {
     const std::vector<FindHit>* hits = nullptr; // in document order
     std::optional<FindHit> current;
     bool scroll_to_current = false;
+    // The view shows a narrowed copy: entries and names may be edited, the
+    // structure may not.
+    bool narrowed = false;
 };
 
 // What every row of the view needs besides its entry.
