@@ -1,11 +1,14 @@
 // What one edit costs the lifecycle layer: the commit that records the undo
 // step and the publishing of the new text to the file's shared record, for
-// documents of 100 KB, 1 MB and 10 MB. Also the memory each undo step adds.
+// documents of 100 KB, 1 MB and 10 MB. Also the memory each undo step adds,
+// with every step kept, as a user's edits keep them.
 
+#include "process_memory.hpp"
 #include "quillary/document.hpp"
 #include "stowhold/shared.hpp"
 
 #include <benchmark/benchmark.h>
+
 #include <malloc.h>
 
 #include <string>
@@ -46,55 +49,58 @@ void edit_one_entry(Shared& doc, std::size_t n) {
     });
 }
 
+// One edit and its commit, with the history kept growing as it does while
+// someone edits: the per-step memory is the heap the history holds after the
+// run, divided by its steps (the budget trims the oldest steps once full).
 void CommitAndPublish(benchmark::State& state) {
     stowhold::DocumentStore store;
     Shared doc = open_shared(store, static_cast<std::size_t>(state.range(0)));
+    ::malloc_trim(0);
+    const double heap_before = bench::heap_bytes();
+    const double resident_before = bench::resident_bytes();
     std::size_t n = 0;
     for (auto _ : state) {
         edit_one_entry(doc, ++n); // the edit command, published at once
         doc.edit([](auto& d) { d.commit(); }); // the commit at the end of the frame
-        if (n % 8 == 0) {
-            // Keep the history short so that memory stays bounded.
-            state.PauseTiming();
-            doc.edit([](auto& d) { d.adopt(d.value()); });
-            state.ResumeTiming();
-        }
     }
-    state.counters["doc_bytes"] = static_cast<double>(doc.document().value_text().size());
+    const auto& history = doc.document().history();
+    const double steps = static_cast<double>(history.size() - 1);
+    state.counters["steps_kept"] = steps;
+    state.counters["history_MB"] = static_cast<double>(history.weight()) / (1 << 20);
+    state.counters["heap_per_kept_step_MB"] = (bench::heap_bytes() - heap_before) / steps / (1 << 20);
+    state.counters["rss_per_kept_step_MB"] = (bench::resident_bytes() - resident_before) / steps / (1 << 20);
+    state.counters["doc_MB"] = static_cast<double>(doc.document().value_text().size()) / (1 << 20);
 }
 
+// The memory each undo step adds, over steps that all stay in the history:
+// the heap and the resident set after each of them, from one document.
 void UndoStepMemory(benchmark::State& state) {
     stowhold::DocumentStore store;
     Shared doc = open_shared(store, static_cast<std::size_t>(state.range(0)));
     constexpr int kSteps = 8;
-    double per_step = 0;
+    ::malloc_trim(0);
+    const double heap_before = bench::heap_bytes();
+    const double resident_before = bench::resident_bytes();
     std::size_t n = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        doc.edit([](auto& d) { d.adopt(d.value()); });
-        edit_one_entry(doc, ++n);
-        doc.edit([](auto& d) { d.commit(); });
-        ::malloc_trim(0);
-        const auto before = ::mallinfo2();
-        state.ResumeTiming();
         for (int i = 0; i < kSteps; ++i) {
             edit_one_entry(doc, ++n);
             doc.edit([](auto& d) { d.commit(); });
         }
-        state.PauseTiming();
-        const auto after = ::mallinfo2();
-        per_step = (static_cast<double>(after.uordblks + after.hblkhd) -
-                    static_cast<double>(before.uordblks + before.hblkhd)) /
-                   kSteps;
-        state.ResumeTiming();
     }
-    state.counters["undo_step_bytes"] = per_step;
-    state.counters["doc_bytes"] = static_cast<double>(doc.document().value_text().size());
+    const double steps = static_cast<double>(doc.document().history().size() - 1);
+    if (steps != static_cast<double>(n)) state.SkipWithError("the budget dropped steps: the figure would hide them");
+    state.counters["steps"] = steps;
+    state.counters["heap_per_step_MB"] = (bench::heap_bytes() - heap_before) / steps / (1 << 20);
+    state.counters["rss_per_step_MB"] = (bench::resident_bytes() - resident_before) / steps / (1 << 20);
+    state.counters["history_weight_per_step_MB"] =
+        static_cast<double>(doc.document().history().weight()) / (steps + 1) / (1 << 20);
+    state.counters["doc_MB"] = static_cast<double>(doc.document().value_text().size()) / (1 << 20);
 }
 
 } // namespace
 
 BENCHMARK(CommitAndPublish)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(UndoStepMemory)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UndoStepMemory)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+#pragma once
+// What the process holds, for benchmarks that report memory: the heap in use
+// (malloc's own count, mapped blocks included) and the resident set.
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
+
+namespace bench {
+
+inline double heap_bytes() {
+    const auto info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+inline double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace bench

@@ -1,0 +1,110 @@
+// Typing into one value of a large document through the editor's own state,
+// the way a frame does it: the outside world is followed, the field's text
+// arrives as one command per character, and the edits are committed once
+// when the field is let go. Reports the slowest keystroke, the commit and the
+// memory the twenty keystrokes and their one undo step added. No window.
+
+#include "process_memory.hpp"
+#include "sample_document.hpp"
+
+#include "quillary/editor_app.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A private folder for the file, the schema lookup and the backups, so that
+// nothing of the user's is read or written.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string name = (fs::temp_directory_path() / "quillary-typing-bench-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        dir = name;
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+// Generated once per size: generating and parsing 100 MB takes seconds.
+fs::path document_file(const Scratch& scratch, std::size_t megabytes) {
+    const fs::path file = scratch.dir / ("doc-" + std::to_string(megabytes) + ".txt");
+    if (!fs::exists(file)) {
+        // About 445 bytes a section.
+        const std::string text = bench::sample_text(megabytes * (std::size_t{1} << 20) / 445);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    return file;
+}
+
+void TypeIntoOneValue(benchmark::State& state) {
+    static Scratch scratch;
+    const fs::path file = document_file(scratch, static_cast<std::size_t>(state.range(0)));
+    constexpr int kKeys = 20;
+    double slowest = 0, total = 0, commit_ms = 0, heap_added = 0, resident_added = 0, doc_bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        quillary::EditorApp app({file});
+        const quillary::Tab& tab = *app.active_tab();
+        doc_bytes = static_cast<double>(fs::file_size(file));
+        const std::size_t middle = tab.document().sections.size() / 2;
+        quillary::command::SetValue set{{middle}, 5, tab.document().sections[middle].entries.at(5).value};
+        app.follow_outside_changes();
+        ::malloc_trim(0);
+        const double heap_before = bench::heap_bytes();
+        const double resident_before = bench::resident_bytes();
+        state.ResumeTiming();
+        for (int key = 0; key < kKeys; ++key) {
+            const auto start = Clock::now();
+            app.follow_outside_changes();
+            set.value += static_cast<char>('a' + key % 26);
+            app.apply({set});
+            const double took = ms_since(start);
+            slowest = std::max(slowest, took);
+            total += took;
+        }
+        const auto start = Clock::now();
+        app.follow_outside_changes();
+        app.commit();
+        commit_ms = ms_since(start);
+        state.PauseTiming();
+        heap_added = bench::heap_bytes() - heap_before;
+        resident_added = bench::resident_bytes() - resident_before;
+        if (!tab.is_modified() || tab.document().sections[middle].entries[5].value != set.value)
+            state.SkipWithError("the typing did not reach the document");
+        state.ResumeTiming();
+    }
+    state.counters["doc_MB"] = doc_bytes / (1 << 20);
+    state.counters["slowest_key_ms"] = slowest;
+    state.counters["mean_key_ms"] = total / kKeys / static_cast<double>(state.iterations());
+    state.counters["commit_ms"] = commit_ms;
+    state.counters["heap_added_MB"] = heap_added / (1 << 20);
+    state.counters["rss_added_MB"] = resident_added / (1 << 20);
+}
+
+} // namespace
+
+BENCHMARK(TypeIntoOneValue)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
