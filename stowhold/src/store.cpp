@@ -4,6 +4,7 @@
 #include "stowhold/path.hpp"
 
 #include <mutex>
+#include <utility>
 
 namespace stowhold {
 
@@ -28,7 +29,28 @@ void DocHandle::write_shared(std::shared_ptr<const std::string> text) {
     data_->version.fetch_add(1);
 }
 
+void DocHandle::leave_behind(void* holder, void (*publish)(void* holder)) const {
+    data_->behind = holder;
+    data_->catch_up = publish;
+}
+
+void DocHandle::drop_behind(const void* holder) const {
+    if (data_->behind != holder) return;
+    data_->behind = nullptr;
+    data_->catch_up = nullptr;
+}
+
+void DocHandle::catch_up(const void* reader) const {
+    if (!data_->behind || data_->behind == reader) return;
+    // Cleared first: publishing is the holder's business, and may leave the
+    // record behind again (a text that cannot be shared).
+    void* holder = std::exchange(data_->behind, nullptr);
+    auto* publish = std::exchange(data_->catch_up, nullptr);
+    if (holder && publish) publish(holder);
+}
+
 std::error_code DocHandle::save() const {
+    catch_up();
     // The text is immutable once published, so the lock is not held while writing.
     const auto text = read_shared();
     return write_atomic(data_->path, *text);
@@ -37,7 +59,10 @@ std::error_code DocHandle::save() const {
 DocHandle DocumentStore::open(const std::filesystem::path& path, std::string text) {
     std::filesystem::path key = normalised_absolute(path);
     auto found = files_.find(key.native());
-    if (found != files_.end()) return found->second;
+    if (found != files_.end()) {
+        found->second.catch_up();
+        return found->second;
+    }
     std::string name = key.native();
     return files_.emplace(std::move(name), DocHandle(std::move(key), std::move(text))).first->second;
 }
@@ -46,6 +71,7 @@ DocHandle DocumentStore::write(const std::filesystem::path& path, std::string te
     auto found = files_.find(normalised_absolute(path).native());
     if (found == files_.end()) return open(path, std::move(text));
     DocHandle handle = found->second;
+    handle.catch_up();
     if (*handle.read_shared() != text) handle.write(std::move(text));
     return handle;
 }

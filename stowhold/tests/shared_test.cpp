@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 namespace fs = std::filesystem;
 using stowhold::DocHandle;
@@ -139,6 +141,7 @@ TEST_F(StowholdSharedFiles, ModifiedHolderIsToldAndChooses) {
 
 TEST_F(StowholdSharedFiles, UnchangedTextDoesNotCountAVersion) {
     Shared a = open_shared(store.open(file, "one"));
+    const Shared b = open_shared(store.open(file, "one")); // so that a publishes every edit
     a.edit([](auto& d) { d.commit(); });
     a.edit([](auto& d) { d.value_mut(); });
     a.publish_changes();
@@ -211,6 +214,111 @@ TEST_F(StowholdSharedFiles, AttachPublishesIntoARecordThatDiffers) {
     EXPECT_EQ(other.read(), "mine");
     EXPECT_EQ(other.version(), 2u);
     EXPECT_EQ(a.seen_version(), 2u);
+}
+
+// A holder alone on its record renders its text only when something needs it:
+// its keystrokes and the per-frame catching up cost nothing of the size of
+// the document, while everyone who reads the record still gets its edits.
+class StowholdLoneHolder : public StowholdSharedFiles {
+protected:
+    using Counted = stowhold::SharedDocument<stowhold_test::CountedText>;
+    static std::size_t renders() { return stowhold_test::CountedText::stores; }
+
+    Counted open_counted() {
+        auto opened = Counted::open(store.open(file, "one"));
+        EXPECT_TRUE(opened);
+        return std::move(opened).value();
+    }
+    // A keystroke as a tab makes it, and the frame's look at the others.
+    static void keystroke(Counted& doc, const std::string& body) {
+        doc.edit([&](auto& d) { d.value_mut().body = body; });
+        EXPECT_EQ(doc.sync(), SyncOutcome::NothingNew);
+        doc.edit([](auto& d) { d.poll(); });
+        EXPECT_TRUE(doc.document().is_modified());
+    }
+};
+
+TEST_F(StowholdLoneHolder, KeystrokesRenderNothingUntilTheCommit) {
+    Counted a = open_counted();
+    const std::size_t before = renders();
+    for (const char* body : {"o", "on", "one more"}) keystroke(a, body);
+    EXPECT_EQ(renders(), before);
+    EXPECT_EQ(a.handle()->version(), 1u);
+
+    // The commit renders once, and the record gets that text.
+    a.edit([](auto& d) { d.commit(); });
+    EXPECT_EQ(renders(), before + 1);
+    EXPECT_EQ(a.handle()->read(), "one more");
+    EXPECT_EQ(a.seen_version(), a.handle()->version());
+
+    // Undoing and the frames after it render nothing either.
+    const std::size_t committed = renders();
+    EXPECT_TRUE(a.edit([](auto& d) { return d.undo(); }));
+    EXPECT_EQ(a.sync(), SyncOutcome::NothingNew);
+    a.edit([](auto& d) { d.commit(); });
+    EXPECT_EQ(renders(), committed);
+    EXPECT_EQ(store.open(file, "").read(), "one");
+}
+
+// Whoever comes to read the record finds the lone holder's latest text, even
+// after the holder moved.
+TEST_F(StowholdLoneHolder, EveryoneWhoReadsTheRecordGetsTheUncommittedEdits) {
+    Counted first = open_counted();
+    keystroke(first, "typed");
+    std::vector<Counted> moved;
+    moved.push_back(std::move(first));
+    moved.reserve(8); // and moved again
+    Counted& a = moved.front();
+
+    {
+        Counted b = open_counted();
+        EXPECT_EQ(b.document().value().body, "typed");
+        EXPECT_FALSE(b.document().is_modified());
+        // Two holders: every keystroke reaches the other at once.
+        keystroke(a, "typed on");
+        EXPECT_EQ(a.handle()->read(), "typed on");
+        EXPECT_EQ(b.sync(), SyncOutcome::Taken);
+        EXPECT_EQ(b.document().value().body, "typed on");
+    }
+
+    // Alone again after b went away.
+    keystroke(a, "typed on alone");
+    const std::uint64_t version = a.handle()->version();
+    EXPECT_EQ(store.open(file, "").read(), "typed on alone");
+    EXPECT_EQ(a.handle()->version(), version + 1);
+    keystroke(a, "for the handle's own save");
+    ASSERT_FALSE(a.handle()->save());
+    EXPECT_EQ(read_file(file), "for the handle's own save");
+    a.edit([](auto& d) { d.value_mut().body = "for a write over it"; });
+    EXPECT_EQ(store.write(file, "written").read(), "written");
+    EXPECT_EQ(a.sync(), SyncOutcome::ChangedElsewhere);
+}
+
+TEST_F(StowholdLoneHolder, SavingWritesTheEditsItsRecordWasBehind) {
+    Counted a = open_counted();
+    keystroke(a, "saved without a commit");
+    ASSERT_TRUE(a.edit([](auto& d) { return d.save(); }));
+    EXPECT_EQ(read_file(file), "saved without a commit");
+    EXPECT_EQ(a.handle()->read(), "saved without a commit");
+    EXPECT_FALSE(a.document().is_modified());
+
+    a.edit([](auto& d) { d.undo(); });
+    ASSERT_TRUE(a.edit([](auto& d) { return d.save(); }));
+    EXPECT_EQ(read_file(file), "one");
+    EXPECT_EQ(store.open(file, "").read(), "one");
+}
+
+// A holder that goes away with edits it never published leaves the record as
+// it last published it, and nothing that points at it.
+TEST_F(StowholdLoneHolder, AHolderGoneLeavesTheRecordAsLastPublished) {
+    {
+        Counted a = open_counted();
+        keystroke(a, "never published");
+    }
+    EXPECT_EQ(store.open(file, "").read(), "one");
+    Counted b = open_counted();
+    EXPECT_EQ(b.document().value().body, "one");
+    EXPECT_EQ(b.handle()->holders(), 1u);
 }
 
 TEST(StowholdSharedDocument, WithoutAHandleBehavesLikeAPlainDocument) {

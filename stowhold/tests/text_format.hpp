@@ -6,9 +6,11 @@
 #include "stowhold/merge.hpp"
 #include "stowhold/result.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace stowhold_test {
 
@@ -39,6 +41,29 @@ struct Text {
     }
 
     std::string store() const { return body; }
+};
+
+// The same text, counting how often a value is rendered.
+struct CountedText {
+    std::string body;
+    inline static std::size_t stores = 0;
+
+    static stowhold::Result<CountedText, BadLine> load(std::string_view bytes) {
+        auto text = Text::load(bytes);
+        if (!text) return stowhold::failure(text.error());
+        return CountedText{std::move(text).value().body};
+    }
+
+    static std::optional<CountedText> merge(std::string_view base, std::string_view ours, std::string_view theirs) {
+        auto merged = Text::merge(base, ours, theirs);
+        if (!merged) return std::nullopt;
+        return CountedText{std::move(merged->body)};
+    }
+
+    std::string store() const {
+        ++stores;
+        return body;
+    }
 };
 
 } // namespace stowhold_test

@@ -79,6 +79,36 @@ TEST(QuillaryEditorApp, TwoSpellingsOfOneFileShareOneRecord) {
     EXPECT_EQ(app.title("quillary"), "*a.txt \u2014 quillary");
 }
 
+// Typing into a tab alone on its file publishes nothing per keystroke, yet
+// everything that comes to the file gets every keystroke: a second tab opened
+// on it before the field is let go, the other tab while both are open, and a
+// save without a commit.
+TEST(QuillaryEditorApp, UncommittedTypingReachesASecondTabAndTheFile) {
+    TempDir dir;
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    write_file(dir / "a.txt", "# A\n\nk v\n");
+    EditorApp app({dir / "a.txt"});
+    app.apply({command::SetValue{{0}, 0, "v1"}});
+    app.follow_outside_changes();
+    app.apply({command::SetValue{{0}, 0, "v12"}});
+    app.open(dir.path() / "sub" / ".." / "a.txt");
+    ASSERT_EQ(app.tab_count(), 2u);
+    EXPECT_EQ(text_of(app, 1), "# A\n\nk v12\n");
+    EXPECT_FALSE(app.tab(1).is_modified());
+
+    app.select(0);
+    app.apply({command::SetValue{{0}, 0, "v123"}});
+    app.follow_outside_changes();
+    EXPECT_EQ(text_of(app, 1), "# A\n\nk v123\n");
+
+    app.close_tab(1);
+    app.apply({command::SetValue{{0}, 0, "v1234"}});
+    app.follow_outside_changes();
+    app.save();
+    EXPECT_EQ(read_file(dir / "a.txt"), "# A\n\nk v1234\n");
+    EXPECT_FALSE(app.is_modified());
+}
+
 // A file that is there but is not text opens as an empty tab, whose save must
 // not put nothing over the file: through every way in, and after an edit
 // undone back to the empty document.

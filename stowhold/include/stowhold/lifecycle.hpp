@@ -169,6 +169,8 @@ public:
         if (!value_text_) value_text_ = !dirty_ ? snapshot_text() : render(value_);
         return value_text_;
     }
+    // Whether that text is rendered already, so that reading it costs nothing.
+    bool value_text_at_hand() const { return value_text_ || (!dirty_ && snapshot_text_); }
 
     // Records the value as a new snapshot if its text differs from the
     // current snapshot's; edits that cancel out leave no trace. Should memory

@@ -1,9 +1,12 @@
 #pragma once
 // One holder's view of a file that several holders (tabs) may show. Each has
 // its own lifecycle document; they share the file's record in the store. A
-// holder publishes its text after every operation; the others see the new
-// version and take it when they have nothing unsaved, or are told that the
-// file changed elsewhere.
+// holder publishes its text after every operation while others hold the
+// record; they see the new version and take it when they have nothing
+// unsaved, or are told that the file changed elsewhere. A holder alone on the
+// record publishes only a text it has rendered anyway (at a commit or a save)
+// and otherwise leaves the record behind, to be caught up before anyone else
+// reads it: a keystroke in a large document then costs what it changes.
 
 #include "stowhold/lifecycle.hpp"
 #include "stowhold/store.hpp"
@@ -29,8 +32,32 @@ public:
     // A document that shares nothing (untitled, or not backed by the store).
     explicit SharedDocument(Document<T> document) : document_(std::move(document)) {}
 
+    // The record knows its holder by address, so moves hand over the place.
+    SharedDocument(SharedDocument&& other) noexcept(std::is_nothrow_move_constructible_v<Document<T>>)
+        : document_(std::move(other.document_)), handle_(std::exchange(other.handle_, std::nullopt)),
+          seen_version_(other.seen_version_), taken_(std::move(other.taken_)),
+          behind_(std::exchange(other.behind_, false)) {
+        if (behind_) handle_->leave_behind(this, &catch_up);
+    }
+    SharedDocument& operator=(SharedDocument&& other) noexcept(std::is_nothrow_move_assignable_v<Document<T>>) {
+        if (this == &other) return *this;
+        document_ = std::move(other.document_);
+        let_go();
+        handle_ = std::exchange(other.handle_, std::nullopt);
+        seen_version_ = other.seen_version_;
+        taken_ = std::move(other.taken_);
+        behind_ = std::exchange(other.behind_, false);
+        if (behind_) handle_->leave_behind(this, &catch_up);
+        return *this;
+    }
+    SharedDocument(const SharedDocument&) = delete;
+    SharedDocument& operator=(const SharedDocument&) = delete;
+    // Edits never published go with their holder.
+    ~SharedDocument() { let_go(); }
+
     // A document of the record's text, tied to its file and watching it.
     static Result<SharedDocument, ParseError<T>> open(DocHandle handle) {
+        handle.catch_up();
         const std::uint64_t version = handle.version();
         auto loaded = T::load(*handle.read_shared());
         if (!loaded) return failure(loaded.error());
@@ -63,43 +90,45 @@ public:
     // not this holder's change, even where it renders differently from what
     // was read (a value with a line break reads back as two entries):
     // publishing that would hand another holder's edit back to it as someone
-    // else's, and round and round.
+    // else's, and round and round. Alone on the record, a text yet to be
+    // rendered is left for whoever comes to read it.
     void publish_changes() {
         if (!handle_ || handle_->version() != seen_version_) return;
-        const auto text = document_.shared_value_text();
-        if (text == taken_ || (taken_ && *text == *taken_)) return;
-        const auto current = handle_->read_shared();
-        if (current != text) {
-            if (!is_valid_utf8(*text)) return;
-            if (*current != *text) handle_->write_shared(text);
+        if (handle_->holders() <= 1 && !document_.value_text_at_hand()) {
+            if (!behind_) handle_->leave_behind(this, &catch_up);
+            behind_ = true;
+            return;
         }
-        taken_ = text;
-        seen_version_ = handle_->version();
+        publish_text();
     }
 
     // Keeps this holder's version against a newer one published elsewhere.
     void publish_over() {
         if (handle_) seen_version_ = handle_->version();
         taken_ = {};
-        publish_changes();
+        publish_text();
     }
 
     // Takes the record's text as a fresh, clean state. False (and nothing
     // changes) without a handle or when the text does not parse.
     bool take_handle_version() {
         if (!handle_) return false;
+        handle_->catch_up(this);
         const std::uint64_t version = handle_->version();
         auto loaded = T::load(*handle_->read_shared());
         if (!loaded) return false;
         seen_version_ = version;
         document_.adopt(std::move(loaded).value());
         taken_ = document_.shared_value_text();
+        settle();
         return true;
     }
 
     // Catches up with the other holders, once per frame.
     SyncOutcome sync() {
-        if (!handle_ || handle_->version() == seen_version_) return SyncOutcome::NothingNew;
+        if (!handle_) return SyncOutcome::NothingNew;
+        handle_->catch_up(this);
+        if (handle_->version() == seen_version_) return SyncOutcome::NothingNew;
         if (!document_.is_modified())
             return take_handle_version() ? SyncOutcome::Taken : SyncOutcome::ChangedElsewhere;
         return SyncOutcome::ChangedElsewhere;
@@ -107,8 +136,11 @@ public:
 
     // Moves onto another file's record (after saving under a new path).
     void attach(DocHandle handle) {
+        handle.catch_up();
         document_.set_path(handle.path());
+        let_go();
         handle_ = std::move(handle);
+        handle_->add_holder();
         seen_version_ = handle_->version();
         // The text is this holder's to publish, whatever the record held.
         taken_ = {};
@@ -118,7 +150,45 @@ public:
 private:
     SharedDocument(Document<T> document, DocHandle handle, std::uint64_t version)
         : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version),
-          taken_(document_.shared_value_text()) {}
+          taken_(document_.shared_value_text()) {
+        handle_->add_holder();
+    }
+
+    static void catch_up(void* holder) {
+        auto* self = static_cast<SharedDocument*>(holder);
+        self->behind_ = false;
+        if (self->handle_ && self->handle_->version() == self->seen_version_) self->publish_text();
+    }
+
+    // The record no longer waits on this holder.
+    void settle() {
+        if (behind_ && handle_) handle_->drop_behind(this);
+        behind_ = false;
+    }
+
+    void let_go() {
+        if (!handle_) return;
+        settle();
+        handle_->remove_holder();
+        handle_.reset();
+    }
+
+    void publish_text() {
+        if (!handle_ || handle_->version() != seen_version_) return;
+        const auto text = document_.shared_value_text();
+        if (text == taken_ || (taken_ && *text == *taken_)) {
+            settle();
+            return;
+        }
+        const auto current = handle_->read_shared();
+        if (current != text) {
+            if (!is_valid_utf8(*text)) return;
+            if (*current != *text) handle_->write_shared(text);
+        }
+        taken_ = text;
+        seen_version_ = handle_->version();
+        settle();
+    }
 
     using Text = decltype(std::declval<const Document<T>&>().shared_value_text());
 
@@ -128,6 +198,8 @@ private:
     // The text as it stood when this holder last took or published the
     // record's: only a change from it is this holder's own.
     Text taken_;
+    // The record is behind this holder's text, and knows how to catch up.
+    bool behind_ = false;
 };
 
 } // namespace stowhold

@@ -2,8 +2,13 @@
 // One shared record per file: the file's latest published text and a version
 // that counts the publications. Documents on the same file reach it through
 // handles; the store finds it by the file's canonical path.
+//
+// A document that holds a record alone need not publish every change (a large
+// text would be rendered per keystroke for nobody): it may leave the record
+// behind, with a way to catch it up, which runs before anyone else reads it.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,6 +29,12 @@ struct FileData {
     // The file was there but could not be read as text: the record's text is
     // not the file's, and must not be written over it unless someone edits.
     std::atomic<bool> unread{false};
+    // How many documents hold the record.
+    std::atomic<std::size_t> holders{0};
+    // The lone holder whose text is ahead of the record, and how it publishes
+    // it. Touched on the user-interface thread only.
+    void* behind = nullptr;
+    void (*catch_up)(void* holder) = nullptr;
 };
 
 class DocHandle {
@@ -40,8 +51,22 @@ public:
     void write(std::string text);
     void write_shared(std::shared_ptr<const std::string> text);
     std::uint64_t version() const { return data_->version.load(); }
-    // Writes the text to the file atomically (no backup).
+    // Writes the text to the file atomically (no backup), caught up first.
     std::error_code save() const;
+
+    // The documents that hold the record count themselves in and out.
+    std::size_t holders() const { return data_->holders.load(); }
+    void add_holder() const { data_->holders.fetch_add(1); }
+    void remove_holder() const { data_->holders.fetch_sub(1); }
+    // A holder leaves the record behind its own text; `publish(holder)`
+    // brings it up to date. One holder at a time: a later one takes over.
+    void leave_behind(void* holder, void (*publish)(void* holder)) const;
+    // Forgets the holder's way to catch up (it published, or goes away).
+    void drop_behind(const void* holder) const;
+    // Has a holder that left the record behind publish its text; whoever
+    // reads the record for anyone but that holder calls this first. Nothing
+    // happens when `reader` is that holder.
+    void catch_up(const void* reader = nullptr) const;
 
     bool same_record(const DocHandle& other) const { return data_ == other.data_; }
     bool unread() const { return data_->unread.load(); }
@@ -54,10 +79,11 @@ private:
 class DocumentStore {
 public:
     // The handle of the file's record. A file already in the store keeps its
-    // record and text (the given text is dropped); otherwise a record is made
-    // with the text, at version 1.
+    // record and text (the given text is dropped, the record caught up);
+    // otherwise a record is made with the text, at version 1.
     DocHandle open(const std::filesystem::path& path, std::string text);
-    // Like open, then the record's text becomes `text` if it differs.
+    // Like open, then the record's text becomes `text` if it differs (a
+    // holder's text it was behind counts as published first).
     DocHandle write(const std::filesystem::path& path, std::string text);
     // Forgets the file; holders of handles keep its record.
     void close(const std::filesystem::path& path);
