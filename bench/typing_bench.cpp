@@ -2,7 +2,8 @@
 // the way a frame does it: the outside world is followed, the field's text
 // arrives as one command per character, and the edits are committed once
 // when the field is let go. Reports the slowest keystroke, the commit and the
-// memory the twenty keystrokes and their one undo step added. No window.
+// memory the twenty keystrokes and their one undo step added; alone on the
+// file, and with a second tab on it that follows every keystroke. No window.
 
 #include "process_memory.hpp"
 #include "sample_document.hpp"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -65,7 +67,11 @@ void TypeIntoOneValue(benchmark::State& state) {
     double slowest = 0, total = 0, commit_ms = 0, heap_added = 0, resident_added = 0, doc_bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        quillary::EditorApp app({file});
+        std::vector<fs::path> paths{file};
+        // The second tab under another spelling of the path: one record.
+        if (state.range(1) == 2) paths.push_back(file.parent_path() / "." / file.filename());
+        quillary::EditorApp app(paths);
+        app.select(0);
         const quillary::Tab& tab = *app.active_tab();
         doc_bytes = static_cast<double>(fs::file_size(file));
         const std::size_t middle = tab.document().sections.size() / 2;
@@ -91,8 +97,10 @@ void TypeIntoOneValue(benchmark::State& state) {
         state.PauseTiming();
         heap_added = bench::heap_bytes() - heap_before;
         resident_added = bench::resident_bytes() - resident_before;
-        if (!tab.is_modified() || tab.document().sections[middle].entries[5].value != set.value)
-            state.SkipWithError("the typing did not reach the document");
+        if (!tab.is_modified()) state.SkipWithError("the typing left the tab clean");
+        for (std::size_t i = 0; i < app.tab_count(); ++i)
+            if (app.tab(i).document().sections[middle].entries[5].value != set.value)
+                state.SkipWithError("the typing did not reach every tab");
         state.ResumeTiming();
     }
     state.counters["doc_MB"] = doc_bytes / (1 << 20);
@@ -105,6 +113,14 @@ void TypeIntoOneValue(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(TypeIntoOneValue)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Megabytes, tabs on the file. Two tabs at 100 MB would parse 100 MB per
+// keystroke for minutes.
+BENCHMARK(TypeIntoOneValue)
+    ->ArgNames({"MB", "tabs"})
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({10, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();
