@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -65,6 +64,7 @@ void TypeIntoOneValue(benchmark::State& state) {
     const fs::path file = document_file(scratch, static_cast<std::size_t>(state.range(0)));
     constexpr int kKeys = 20;
     double slowest = 0, total = 0, commit_ms = 0, heap_added = 0, resident_added = 0, doc_bytes = 0;
+    double key_faults = 0, commit_faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<fs::path> paths{file};
@@ -77,9 +77,9 @@ void TypeIntoOneValue(benchmark::State& state) {
         const std::size_t middle = tab.document().sections.size() / 2;
         quillary::command::SetValue set{{middle}, 5, tab.document().sections[middle].entries.at(5).value};
         app.follow_outside_changes();
-        ::malloc_trim(0);
         const double heap_before = bench::heap_bytes();
         const double resident_before = bench::resident_bytes();
+        const double faults_before = bench::page_faults();
         state.ResumeTiming();
         for (int key = 0; key < kKeys; ++key) {
             const auto start = Clock::now();
@@ -90,10 +90,13 @@ void TypeIntoOneValue(benchmark::State& state) {
             slowest = std::max(slowest, took);
             total += took;
         }
+        const double faults_typing = bench::page_faults();
         const auto start = Clock::now();
         app.follow_outside_changes();
         app.commit();
         commit_ms = ms_since(start);
+        key_faults = (faults_typing - faults_before) / kKeys;
+        commit_faults = bench::page_faults() - faults_typing;
         state.PauseTiming();
         heap_added = bench::heap_bytes() - heap_before;
         resident_added = bench::resident_bytes() - resident_before;
@@ -107,6 +110,8 @@ void TypeIntoOneValue(benchmark::State& state) {
     state.counters["slowest_key_ms"] = slowest;
     state.counters["mean_key_ms"] = total / kKeys / static_cast<double>(state.iterations());
     state.counters["commit_ms"] = commit_ms;
+    state.counters["faults_per_key"] = key_faults;
+    state.counters["commit_faults"] = commit_faults;
     state.counters["heap_added_MB"] = heap_added / (1 << 20);
     state.counters["rss_added_MB"] = resident_added / (1 << 20);
 }
