@@ -87,10 +87,12 @@ TEST(QuillaryEditorApp, UncommittedTypingReachesASecondTabAndTheFile) {
     TempDir dir;
     testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
     write_file(dir / "a.txt", "# A\n\nk v\n");
-    EditorApp app({dir / "a.txt"});
+    EditorApp app({dir / "b.txt", dir / "a.txt"});
+    app.select(1);
     app.apply({command::SetValue{{0}, 0, "v1"}});
     app.follow_outside_changes();
     app.apply({command::SetValue{{0}, 0, "v12"}});
+    app.close_tab(0); // the typing tab moves to another place in the list
     app.open(dir.path() / "sub" / ".." / "a.txt");
     ASSERT_EQ(app.tab_count(), 2u);
     EXPECT_EQ(text_of(app, 1), "# A\n\nk v12\n");
