@@ -6,6 +6,7 @@
 #include <stb/stb_image_resize.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -50,8 +51,43 @@ std::optional<std::filesystem::path> path_from_file_address(std::string_view add
     return std::filesystem::path(path);
 }
 
-Pictures::Pictures(TextureUploader& uploader) : uploader_(uploader) {
+namespace {
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+FileStamp ask_file_system(const std::filesystem::path& path) {
+    FileStamp stamp;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (!error) stamp.modified = std::filesystem::last_write_time(path, error);
+    stamp.regular = !error;
+    return stamp;
+}
+
+} // namespace
+
+Pictures::Pictures(TextureUploader& uploader, Clock clock)
+    : uploader_(uploader), clock_(clock ? std::move(clock) : Clock(steady_seconds)) {
     not_file_.state = Picture::State::NotAFileAddress;
+}
+
+const FileStamp& Pictures::stamp(const std::filesystem::path& path) {
+    const double now = clock_();
+    // Typing a path asks about every name on the way: forget stale ones.
+    if (stamps_.size() >= 1024)
+        std::erase_if(stamps_, [&](const auto& kept) { return now - kept.second.checked >= recheck_seconds; });
+    auto [it, inserted] = stamps_.try_emplace(path.string());
+    CheckedStamp& checked = it->second;
+    // A clock that went back (another context, a test) asks again too.
+    if (inserted || now - checked.checked >= recheck_seconds || now < checked.checked) {
+        checked.stamp = ask_file_system(path);
+        checked.checked = now;
+    }
+    return checked.stamp;
 }
 
 Pictures::~Pictures() {
@@ -62,6 +98,7 @@ void Pictures::clear() {
     for (auto& [path, entry] : entries_)
         if (entry.picture.texture) uploader_.release(entry.picture.texture);
     entries_.clear();
+    stamps_.clear();
 }
 
 const Picture& Pictures::load(std::string_view address) {
@@ -69,30 +106,21 @@ const Picture& Pictures::load(std::string_view address) {
     if (!path) return not_file_;
     const std::string key = path->string();
 
-    std::error_code error;
-    const auto status = std::filesystem::status(*path, error);
-    const bool regular = !error && std::filesystem::is_regular_file(status);
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
-    if (regular) {
-        size = std::filesystem::file_size(*path, error);
-        if (!error) modified = std::filesystem::last_write_time(*path, error);
-    }
+    const FileStamp stamp = this->stamp(*path);
 
     auto [it, inserted] = entries_.try_emplace(key);
     Entry& entry = it->second;
     if (!inserted) {
-        const bool unchanged = regular && !error && entry.picture.state != Picture::State::Missing &&
-                               entry.file_size == size && entry.modified == modified;
-        const bool still_missing = !regular && entry.picture.state == Picture::State::Missing;
+        const bool unchanged = stamp.regular && entry.picture.state != Picture::State::Missing &&
+                               entry.stamp.size == stamp.size && entry.stamp.modified == stamp.modified;
+        const bool still_missing = !stamp.regular && entry.picture.state == Picture::State::Missing;
         if (unchanged || still_missing) return entry.picture;
         if (entry.picture.texture) uploader_.release(entry.picture.texture);
         entry.picture = Picture{};
     }
 
-    entry.file_size = size;
-    entry.modified = modified;
-    if (!regular || error) {
+    entry.stamp = stamp;
+    if (!stamp.regular) {
         entry.picture.state = Picture::State::Missing;
         return entry.picture;
     }
@@ -132,7 +160,13 @@ const Picture& Pictures::load(std::string_view address) {
 void install_image_loaders(Context& context) {
     if (context.pictures()) return;
     if (TextureUploader* uploader = context.texture_uploader())
-        context.set_pictures(std::make_unique<Pictures>(*uploader));
+        context.set_pictures(std::make_unique<Pictures>(*uploader, [] { return ImGui::GetTime(); }));
+}
+
+bool regular_file(const std::filesystem::path& path) {
+    if (Pictures* pictures = context().pictures()) return pictures->stamp(path).regular;
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 namespace {

@@ -44,7 +44,8 @@ class ToolkitPicturesTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     CountingUploader uploader;
-    Pictures pictures{uploader};
+    double now = 100.0;
+    Pictures pictures{uploader, [this] { return now; }};
 };
 
 TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
@@ -57,7 +58,12 @@ TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
     pictures.load(address(path));
     EXPECT_EQ(uploader.uploads(), 1);
 
+    // The file is asked about again only once a second has passed.
     write_png(path, 8, 8);
+    now += 0.9;
+    EXPECT_EQ(pictures.load(address(path)).size.x, 4.0f);
+    EXPECT_EQ(uploader.uploads(), 1);
+    now += 0.1;
     const Picture& second = pictures.load(address(path));
     EXPECT_EQ(second.state, Picture::State::Ready);
     EXPECT_EQ(second.size.x, 8.0f);
@@ -66,6 +72,7 @@ TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
 
     // Same size, new time stamp: still reloaded.
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    now += 1.0;
     pictures.load(address(path));
     EXPECT_EQ(uploader.uploads(), 3);
 }
@@ -80,6 +87,7 @@ TEST_F(ToolkitPicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
 
     // A missing file that appears later is picked up.
     write_png(dir / "none.png", 2, 2);
+    now += 1.0;
     EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Ready);
 }
 

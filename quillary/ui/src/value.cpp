@@ -161,9 +161,19 @@ bool color_editor(std::string& value) {
 
 // --- paths -------------------------------------------------------------------------
 
+// The file a path value names, whatever is there.
+std::optional<std::filesystem::path> named_file(std::string_view value,
+                                                const std::optional<std::filesystem::path>& base_directory) {
+    // A NUL would cut the name short when it reaches the system.
+    if (!base_directory || value.find('\0') != std::string_view::npos) return std::nullopt;
+    return *base_directory / std::filesystem::path(value);
+}
+
 bool path_editor(std::string& value, const std::optional<std::filesystem::path>& base_directory) {
     const bool changed = single_line("##value", "path", value, value_layout::path_width);
-    if (const auto file = path_preview_file(value, base_directory)) {
+    // Drawn every frame: the file system is asked through the pictures'
+    // cache, not for every row each time.
+    if (const auto file = named_file(value, base_directory); file && toolkit::regular_file(*file)) {
         ImGui::SameLine();
         const float room = std::max(ImGui::GetContentRegionAvail().x, value_layout::preview_height);
         toolkit::image(file_address(*file), ImVec2(room, value_layout::preview_height));
@@ -215,11 +225,9 @@ bool value_widget(std::string& value, const ValueType& type,
 
 std::optional<std::filesystem::path> path_preview_file(
     std::string_view value, const std::optional<std::filesystem::path>& base_directory) {
-    // A NUL would cut the name short when it reaches the system.
-    if (!base_directory || value.find('\0') != std::string_view::npos) return std::nullopt;
-    std::filesystem::path file = *base_directory / std::filesystem::path(value);
+    auto file = named_file(value, base_directory);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    if (!file || !std::filesystem::is_regular_file(*file, error)) return std::nullopt;
     return file;
 }
 

@@ -335,6 +335,32 @@ TEST(QuillaryPathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     EXPECT_EQ(r.h.rect("last").GetHeight(), 8.0f);
 }
 
+// Rows are drawn every frame; the file system is asked about a path at most
+// once a second, so files appear and change in the preview within a second.
+TEST(QuillaryPathWidget, PreviewFollowsTheFileWithinASecond) {
+    testsupport::TempDir dir;
+    RowHarness r("later.png", ValueType::path(), dir.path());
+    toolkit::install_image_loaders(r.h.context());
+    r.h.frame();
+    const auto shown = [&] { return r.h.rect("last").Min.x > r.row.start.x + value_layout::path_width - 1; };
+    ASSERT_FALSE(shown());
+
+    write_png(dir / "later.png", 20, 10);
+    r.h.frame();
+    EXPECT_FALSE(shown()) << "not asked again yet";
+    r.h.advance(1.0);
+    r.h.frame();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(r.h.rect("last").GetWidth(), 20.0f);
+
+    write_png(dir / "later.png", 40, 10);
+    r.h.advance(1.0);
+    r.h.frame();
+    EXPECT_EQ(r.h.rect("last").GetWidth(), 40.0f) << "a changed picture is decoded again";
+    EXPECT_EQ(r.h.textures().uploads(), 2);
+    EXPECT_EQ(r.h.textures().live(), 1);
+}
+
 TEST(QuillaryPathPreview, JoinsToTheBaseDirectory) {
     testsupport::TempDir dir;
     write_png(dir / "a.png", 2, 2);

@@ -54,16 +54,30 @@ struct Picture {
 // escapes like "%20" are understood); empty for other addresses.
 std::optional<std::filesystem::path> path_from_file_address(std::string_view address);
 
+// What the file system said of a file when last asked.
+struct FileStamp {
+    bool regular = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+};
+
 class Pictures {
 public:
-    explicit Pictures(TextureUploader& uploader);
+    // Seconds, monotonic: when to ask the file system again.
+    using Clock = std::function<double()>;
+
+    // Without a clock, the steady clock.
+    explicit Pictures(TextureUploader& uploader, Clock clock = {});
     ~Pictures();
     Pictures(const Pictures&) = delete;
     Pictures& operator=(const Pictures&) = delete;
 
     // The picture at `address`, decoded and uploaded on first use and again
-    // after the file changed.
+    // after the file changed (noticed within `recheck_seconds`).
     const Picture& load(std::string_view address);
+    // The file's stamp, asked of the file system at most once per
+    // `recheck_seconds`: views draw their rows many times a second.
+    const FileStamp& stamp(const std::filesystem::path& path);
     // Drops every cached picture and releases its texture.
     void clear();
     std::size_t cached() const { return entries_.size(); }
@@ -73,21 +87,31 @@ public:
     // Decoding is refused above this (256 MB of pixels): a small file may
     // declare a picture of gigabytes.
     static constexpr std::int64_t max_pixels = std::int64_t{64} * 1024 * 1024;
+    static constexpr double recheck_seconds = 1.0;
 
 private:
     struct Entry {
         Picture picture;
-        std::uintmax_t file_size = 0;
-        std::filesystem::file_time_type modified{};
+        FileStamp stamp; // of the file the picture was made from
+    };
+    struct CheckedStamp {
+        FileStamp stamp;
+        double checked = 0.0;
     };
     TextureUploader& uploader_;
+    Clock clock_;
     std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<std::string, CheckedStamp> stamps_;
     Picture not_file_;
 };
 
 // Enables pictures on `context`, using its texture uploader (set by the shell
-// or the harness).
+// or the harness); files are checked again by the frames' time.
 void install_image_loaders(Context& context);
+
+// Whether `path` names a regular file, as the context's pictures last checked
+// (at most once per Pictures::recheck_seconds); asked at once without them.
+bool regular_file(const std::filesystem::path& path);
 
 // Draws the picture at `address` scaled to fit `max_size` (aspect kept, never
 // enlarged), or a placeholder box of at most `max_size` with a short note.
