@@ -8,12 +8,16 @@
 #include "toolkit/id.hpp"
 #include "toolkit/item.hpp"
 #include "toolkit/mark.hpp"
+#include "toolkit/memory.hpp"
 #include "toolkit/scopes.hpp"
+#include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace quillary {
@@ -99,41 +103,114 @@ bool find_row_tint(const FindView* find, const arbolet::NodePath& path, std::siz
 
 } // namespace
 
+namespace {
+
+// What one entry list remembers between frames: its rows' heights as last
+// drawn (0 for rows never drawn), so rows out of view can be stepped over at
+// their true extent, and the row holding a widget in use, which must be
+// drawn wherever it lies or ImGui would drop the edit.
+struct EntryRows {
+    std::vector<float> heights;
+    std::optional<std::size_t> held;
+};
+
+// Popups submitted so far in this frame (a row's open picker shows as one).
+int popups_drawn() {
+    const ImGuiContext& g = *GImGui;
+    int drawn = 0;
+    for (const ImGuiPopupData& popup : g.OpenPopupStack)
+        if (popup.Window && popup.Window->LastFrameActive == g.FrameCount) ++drawn;
+    return drawn;
+}
+
+bool active_alive() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
+}
+
+// Steps over rows out of view: one item of their extent keeps the scroll
+// range and everything below where it would be.
+void step_over(float height) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, height - spacing)));
+}
+
+void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t i, const ViewContext& context,
+                  std::vector<Command>& commands) {
+    // A row's widgets belong to its position in the list.
+    toolkit::IdScope row(static_cast<int>(i));
+    const bool current_match = find_row_tint(context.find, path, i);
+
+    if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
+    mark_entry_part("document.remove", path, i);
+
+    ImGui::SameLine();
+    // Stored text in the normal colour; only the hint is dim.
+    if (!editable_in_field(entry.key)) {
+        sealed_field("##key", entry.key, key_width);
+    } else {
+        std::string key = entry.key;
+        ImGui::SetNextItemWidth(key_width);
+        toolkit::SafeLabels safe("##key");
+        if (ImGui::InputTextWithHint("##key", "key", &key))
+            commands.push_back(command::SetKey{path, i, std::move(key)});
+    }
+    mark_entry_part("document.key", path, i);
+
+    ImGui::SameLine();
+    // The type follows the key as stored, not as typed in this frame.
+    std::string value = entry.value;
+    if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
+        commands.push_back(command::SetValue{path, i, std::move(value)});
+    mark_entry_part("document.value", path, i);
+    if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
+    if (const auto note = entry_reads_back_as(entry)) {
+        ImGui::SameLine();
+        read_back_mark(*note);
+    }
+}
+
+} // namespace
+
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        // A row's widgets belong to its position in the list.
-        toolkit::IdScope row(static_cast<int>(i));
-        const bool current_match = find_row_tint(context.find, path, i);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    EntryRows& rows = toolkit::memory().get_or_insert<EntryRows>(toolkit::derive_id(toolkit::current_id(), "entry rows"));
+    const std::size_t count = entries.size();
+    rows.heights.resize(count, 0.0f);
+    std::optional<std::size_t> held;
+    if (toolkit::widget_in_use() && rows.held && *rows.held < count) held = rows.held;
+    rows.held.reset();
 
-        if (small_action_button("\u00d7")) commands.push_back(command::RemoveEntry{path, i});
-        mark_entry_part("document.remove", path, i);
-
-        ImGui::SameLine();
-        // Stored text in the normal colour; only the hint is dim.
-        if (!editable_in_field(entry.key)) {
-            sealed_field("##key", entry.key, key_width);
-        } else {
-            std::string key = entry.key;
-            ImGui::SetNextItemWidth(key_width);
-            toolkit::SafeLabels safe("##key");
-            if (ImGui::InputTextWithHint("##key", "key", &key))
-                commands.push_back(command::SetKey{path, i, std::move(key)});
+    // Rows never drawn are taken for one line.
+    const float estimate = ImGui::GetFrameHeightWithSpacing();
+    const float view_top = window->ClipRect.Min.y;
+    const float view_bottom = window->ClipRect.Max.y;
+    float* heights = rows.heights.data();
+    std::size_t i = 0;
+    while (i < count) {
+        const float top = window->DC.CursorPos.y;
+        // The run of rows from here that lie wholly out of view.
+        float run = 0.0f;
+        std::size_t end = i;
+        while (end < count && end != held) {
+            const float height = heights[end] > 0.0f ? heights[end] : estimate;
+            const float row_top = top + run;
+            if (row_top + height > view_top && row_top < view_bottom) break;
+            run += height;
+            ++end;
         }
-        mark_entry_part("document.key", path, i);
-
-        ImGui::SameLine();
-        // The type follows the key as stored, not as typed in this frame.
-        std::string value = entry.value;
-        if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
-            commands.push_back(command::SetValue{path, i, std::move(value)});
-        mark_entry_part("document.value", path, i);
-        if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
-        if (const auto note = entry_reads_back_as(entry)) {
-            ImGui::SameLine();
-            read_back_mark(*note);
+        if (end > i) {
+            step_over(run);
+            i = end;
+            continue;
         }
+        const bool active_before = active_alive();
+        const int popups_before = popups_drawn();
+        entry_row_ui(entries[i], path, i, context, commands);
+        if ((!active_before && active_alive()) || popups_drawn() > popups_before) rows.held = i;
+        heights[i] = window->DC.CursorPos.y - top;
+        ++i;
     }
     if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});
     mark_entry_part("document.add", path, 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <optional>
@@ -31,6 +32,8 @@ struct View {
     struct Frame {
         std::vector<Command> commands;
         std::string shown;
+        // The document's own rows whose key field was drawn, in order.
+        std::vector<std::size_t> own_keys;
     };
 
     Document doc;
@@ -38,6 +41,8 @@ struct View {
     std::optional<std::filesystem::path> base;
     std::vector<Frame> frames;
     toolkit::Id tree = 0;
+    // The scrolling area the view draws into, as of the last frame.
+    ImGuiWindow* area = nullptr;
     Harness h;
 
     explicit View(std::string_view text, std::string_view schema_text = "")
@@ -49,8 +54,20 @@ struct View {
         tree = toolkit::derive_id(toolkit::current_id(), "sections");
 
         probe::ShownText shown;
+        const ImGuiID area_id = ImGui::GetID("document");
+        std::vector<std::size_t> own_keys;
+        toolkit::MarkSink harness_sink;
+        harness_sink = toolkit::set_mark_sink([&](const std::string& name, const ImRect& rect) {
+            constexpr std::string_view own_key = "document.key#";
+            if (name.starts_with(own_key)) own_keys.push_back(std::stoul(name.substr(own_key.size())));
+            harness_sink(name, rect);
+        });
         std::vector<Command> commands = document_ui(doc, schema, base);
-        frames.push_back({commands, shown.finish()});
+        toolkit::set_mark_sink(std::move(harness_sink));
+        frames.push_back({commands, shown.finish(), std::move(own_keys)});
+        char area_name[256];
+        std::snprintf(area_name, sizeof area_name, "%s/%08X", ImGui::GetCurrentWindow()->Name, area_id);
+        area = ImGui::FindWindowByName(area_name);
         for (const Command& c : commands) Tab::run(doc, c);
     }
 
@@ -404,6 +421,126 @@ TEST(QuillaryDocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
         v.h.settle();
         EXPECT_EQ(v.doc.to_string(), c.expected) << c.name;
     }
+}
+
+// Long lists: only rows in view are drawn; the rest are stepped over at
+// their remembered (or, never drawn, one-line) height.
+
+std::string numbered_entries(std::size_t count, std::string_view schema_key_every_third = "") {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!schema_key_every_third.empty() && i % 3 == 1)
+            text += std::string(schema_key_every_third) + " v" + std::to_string(i) + "\n";
+        else
+            text += "k" + std::to_string(i) + " v" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+TEST(QuillaryDocumentView, LongListsDrawAScreenfulAndScrollTheirWholeHeight) {
+    constexpr std::size_t count = 20000;
+    View v(numbered_entries(count));
+    ASSERT_NE(v.area, nullptr);
+    const float first_top = v.h.top_left(entry_mark("document.key", {}, 0)).y;
+    const float pitch = v.h.top_left(entry_mark("document.key", {}, 1)).y - first_top;
+    const float screenful = v.area->InnerRect.GetHeight() / pitch;
+    v.h.frame();
+    // ImGui sizes the content from the frame before.
+    const float content = v.area->ContentSize.y;
+    const std::vector<std::size_t>* drawn = &v.frames.back().own_keys;
+    ASSERT_GE(drawn->size(), static_cast<std::size_t>(screenful) - 1);
+    EXPECT_LE(drawn->size(), static_cast<std::size_t>(screenful) + 2);
+    EXPECT_EQ(drawn->front(), 0u);
+    EXPECT_GE(content, count * pitch) << "the scroll range covers every row";
+
+    v.h.move_to(v.area->InnerRect.GetCenter());
+    v.h.scroll({0.0f, -1.0e6f});
+    v.h.frames(2);
+    drawn = &v.frames.back().own_keys;
+    ASSERT_FALSE(drawn->empty());
+    EXPECT_EQ(drawn->back(), count - 1);
+    EXPECT_LE(drawn->size(), static_cast<std::size_t>(screenful) + 2);
+    const float scroll = v.area->Scroll.y;
+    EXPECT_EQ(scroll, v.area->ScrollMax.y);
+    EXPECT_EQ(v.area->ContentSize.y, content) << "the height guessed at first was the real one";
+    // Everything stepped over took exactly the room its rows would have.
+    EXPECT_FLOAT_EQ(v.h.top_left(entry_mark("document.key", {}, count - 1)).y + scroll,
+                    first_top + (count - 1) * pitch);
+    EXPECT_FLOAT_EQ(v.h.top_left(entry_mark("document.add", {}, 0)).y + scroll, first_top + count * pitch);
+    EXPECT_LE(v.h.bottom_left(entry_mark("document.key", {}, count - 1)).y, v.area->ClipRect.Max.y);
+    EXPECT_NE(v.shown().find("{ k19999 } { v19999 }"), std::string::npos);
+
+    // The last row takes a click and typing like any other.
+    v.h.click(v.own_key(count - 1));
+    v.h.key(Key::End);
+    v.h.type("x");
+    v.h.click(v.own_key(count - 2));
+    EXPECT_EQ(v.doc.entries[count - 1].key, "k19999x");
+}
+
+TEST(QuillaryDocumentView, AFieldScrolledOutOfViewKeepsItsEdit) {
+    for (const char* schema : {"", "k0 multiline"}) {
+        const bool value = schema[0] != '\0';
+        View v(numbered_entries(2000), schema);
+        v.h.click(value ? v.h.center(entry_mark("document.value", {}, 0)) : v.own_key(0));
+        v.h.key(Key::End);
+        v.h.type("ab");
+        v.h.move_to(v.area->InnerRect.GetCenter());
+        v.h.scroll({0.0f, -200.0f});
+        v.h.frames(2);
+        const std::vector<std::size_t> drawn = v.frames.back().own_keys;
+        ASSERT_GT(drawn.size(), 2u) << schema;
+        EXPECT_EQ(drawn.front(), 0u) << "the row being edited is still drawn";
+        EXPECT_GT(drawn[1], 100u) << schema;
+        EXPECT_LT(v.h.bottom_left(entry_mark("document.value", {}, 0)).y, v.area->ClipRect.Min.y)
+            << "out of view";
+        v.h.type("cd");
+        v.h.key(Key::Backspace);
+        // A field in view ends the edit.
+        v.h.click(v.own_key(drawn[2]));
+        v.h.frame();
+        EXPECT_EQ(value ? v.doc.entries[0].value : v.doc.entries[0].key, value ? "v0abc" : "k0abc") << schema;
+    }
+}
+
+TEST(QuillaryDocumentView, RowsOfEveryHeightLandWhereTheyBelongAfterScrolling) {
+    // Every third row is a multi-line field, taller than a line.
+    View v(numbered_entries(3000, "m"), "m multiline\n");
+    const auto top_of = [&](std::size_t i) { return v.h.top_left(entry_mark("document.key", {}, i)).y; };
+    const float first_top = top_of(0);
+    const float line = top_of(1) - top_of(0);
+    const float tall = top_of(2) - top_of(1);
+    ASSERT_GT(tall, line * 1.5f);
+    // Where row i lies in the content: each three rows are a line, a tall
+    // row and a line.
+    const auto content_y = [&](std::size_t i) {
+        const float within[] = {0.0f, line, line + tall};
+        return first_top + static_cast<float>(i / 3) * (2 * line + tall) + within[i % 3];
+    };
+    const auto rows_in_place = [&](const char* when) {
+        const std::vector<std::size_t>& drawn = v.frames.back().own_keys;
+        ASSERT_FALSE(drawn.empty()) << when;
+        const float scroll = v.area->Scroll.y;
+        for (const std::size_t i : drawn)
+            EXPECT_FLOAT_EQ(top_of(i) + scroll, content_y(i)) << when << ", row " << i;
+    };
+    v.h.move_to(v.area->InnerRect.GetCenter());
+    // Less than a screen: the rows above were drawn and their heights known.
+    v.h.scroll({0.0f, -4.0f});
+    v.h.frames(2);
+    ASSERT_GT(v.area->Scroll.y, 0.0f);
+    rows_in_place("a few lines down");
+    const float scrolled = v.area->Scroll.y;
+
+    v.h.scroll({0.0f, -1.0e6f});
+    v.h.frames(2);
+    v.h.scroll({0.0f, 1.0e6f});
+    v.h.frames(2);
+    rows_in_place("back at the top");
+    v.h.scroll({0.0f, -4.0f});
+    v.h.frames(2);
+    EXPECT_EQ(v.area->Scroll.y, scrolled);
+    rows_in_place("down again");
 }
 
 } // namespace
