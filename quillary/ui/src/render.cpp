@@ -3,6 +3,8 @@
 #include "quillary/read_back.hpp"
 #include "quillary/value.hpp"
 
+#include "row_heights.hpp"
+
 #include "arbolet/hierarchy.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
@@ -110,7 +112,7 @@ namespace {
 // their true extent, and the row holding a widget in use, which must be
 // drawn wherever it lies or ImGui would drop the edit.
 struct EntryRows {
-    std::vector<float> heights;
+    RowHeights heights;
     std::optional<std::size_t> held;
 };
 
@@ -177,7 +179,8 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     EntryRows& rows = toolkit::memory().get_or_insert<EntryRows>(toolkit::derive_id(toolkit::current_id(), "entry rows"));
     const std::size_t count = entries.size();
-    rows.heights.resize(count, 0.0f);
+    RowHeights& heights = rows.heights;
+    heights.resize(count);
     std::optional<std::size_t> held;
     if (toolkit::widget_in_use() && rows.held && *rows.held < count) held = rows.held;
     rows.held.reset();
@@ -186,17 +189,26 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
     const float estimate = ImGui::GetFrameHeightWithSpacing();
     const float view_top = window->ClipRect.Min.y;
     const float view_bottom = window->ClipRect.Max.y;
-    float* heights = rows.heights.data();
+    const auto out_of_view = [&](float top, float height) { return top + height <= view_top || top >= view_bottom; };
     std::size_t i = 0;
     while (i < count) {
         const float top = window->DC.CursorPos.y;
-        // The run of rows from here that lie wholly out of view.
+        // The run of rows from here that lie wholly out of view: whole blocks
+        // where it can, row by row near the view and the held row.
         float run = 0.0f;
         std::size_t end = i;
         while (end < count && end != held) {
-            const float height = heights[end] > 0.0f ? heights[end] : estimate;
-            const float row_top = top + run;
-            if (row_top + height > view_top && row_top < view_bottom) break;
+            if (end % RowHeights::block == 0 && end + RowHeights::block <= count &&
+                !(held && *held >= end && *held < end + RowHeights::block)) {
+                const float height = heights.block_height(end, estimate);
+                if (out_of_view(top + run, height)) {
+                    run += height;
+                    end += RowHeights::block;
+                    continue;
+                }
+            }
+            const float height = heights.height(end, estimate);
+            if (!out_of_view(top + run, height)) break;
             run += height;
             ++end;
         }
@@ -209,7 +221,7 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         const int popups_before = popups_drawn();
         entry_row_ui(entries[i], path, i, context, commands);
         if ((!active_before && active_alive()) || popups_drawn() > popups_before) rows.held = i;
-        heights[i] = window->DC.CursorPos.y - top;
+        heights.set(i, window->DC.CursorPos.y - top);
         ++i;
     }
     if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});

@@ -505,40 +505,50 @@ TEST(QuillaryDocumentView, AFieldScrolledOutOfViewKeepsItsEdit) {
 
 TEST(QuillaryDocumentView, RowsOfEveryHeightLandWhereTheyBelongAfterScrolling) {
     // Every third row is a multi-line field, taller than a line.
-    View v(numbered_entries(3000, "m"), "m multiline\n");
+    constexpr std::size_t count = 3000;
+    View v(numbered_entries(count, "m"), "m multiline\n");
     const auto top_of = [&](std::size_t i) { return v.h.top_left(entry_mark("document.key", {}, i)).y; };
     const float first_top = top_of(0);
     const float line = top_of(1) - top_of(0);
     const float tall = top_of(2) - top_of(1);
     ASSERT_GT(tall, line * 1.5f);
-    // Where row i lies in the content: each three rows are a line, a tall
-    // row and a line.
-    const auto content_y = [&](std::size_t i) {
-        const float within[] = {0.0f, line, line + tall};
-        return first_top + static_cast<float>(i / 3) * (2 * line + tall) + within[i % 3];
-    };
+    // Where row i lies in the content: each row takes its height when it
+    // has been drawn before, one line when never.
     const auto rows_in_place = [&](const char* when) {
+        std::vector<bool> seen(count, false);
+        for (const View::Frame& f : v.frames)
+            for (const std::size_t i : f.own_keys) seen[i] = true;
+        std::vector<float> content_y(count);
+        float y = first_top;
+        for (std::size_t i = 0; i < count; ++i) {
+            content_y[i] = y;
+            y += seen[i] && i % 3 == 1 ? tall : line;
+        }
         const std::vector<std::size_t>& drawn = v.frames.back().own_keys;
-        ASSERT_FALSE(drawn.empty()) << when;
+        ASSERT_GT(drawn.size(), 10u) << when;
         const float scroll = v.area->Scroll.y;
-        for (const std::size_t i : drawn)
-            EXPECT_FLOAT_EQ(top_of(i) + scroll, content_y(i)) << when << ", row " << i;
+        for (const std::size_t i : drawn) EXPECT_FLOAT_EQ(top_of(i) + scroll, content_y[i]) << when << ", row " << i;
     };
     v.h.move_to(v.area->InnerRect.GetCenter());
+    const auto scroll = [&](float wheel) {
+        v.h.scroll({0.0f, wheel});
+        v.h.frames(2);
+    };
     // Less than a screen: the rows above were drawn and their heights known.
-    v.h.scroll({0.0f, -4.0f});
-    v.h.frames(2);
+    scroll(-4.0f);
     ASSERT_GT(v.area->Scroll.y, 0.0f);
     rows_in_place("a few lines down");
     const float scrolled = v.area->Scroll.y;
-
-    v.h.scroll({0.0f, -1.0e6f});
-    v.h.frames(2);
-    v.h.scroll({0.0f, 1.0e6f});
-    v.h.frames(2);
+    scroll(-800.0f);
+    rows_in_place("far down");
+    // Rows first drawn at the end turn out taller than guessed and lengthen
+    // the content: the end is reached in a few turns of the wheel.
+    for (int turn = 0; turn < 4 && v.frames.back().own_keys.back() != count - 1; ++turn) scroll(-1.0e6f);
+    EXPECT_EQ(v.frames.back().own_keys.back(), count - 1);
+    rows_in_place("at the end");
+    scroll(1.0e6f);
     rows_in_place("back at the top");
-    v.h.scroll({0.0f, -4.0f});
-    v.h.frames(2);
+    scroll(-4.0f);
     EXPECT_EQ(v.area->Scroll.y, scrolled);
     rows_in_place("down again");
 }
