@@ -66,10 +66,10 @@ public:
                                   {118, 227, 234}};
     }
 
-    // Draws until the rows are measured and scrolled to `percent` of the
-    // content.
+    // Draws a few frames, then scrolls to `percent` of the content (as far
+    // as it is known: rows never drawn are guessed).
     void settle(double percent) {
-        harness_.frames(3); // the first frame measures every row
+        harness_.frames(3);
         scroll_ = static_cast<float>(percent / 100.0) * max_scroll_;
         harness_.frames(3);
     }
@@ -119,7 +119,7 @@ BENCHMARK(Tree10000)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Flat100)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Flat10000)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// The one frame that measures a tree of 10,000 nodes never drawn before.
+// The first frame of a tree of 10,000 nodes never drawn before.
 void FirstFrame10000(benchmark::State& state) {
     const std::vector<Node> roots = make_tree(100, 99);
     for (auto _ : state) {

@@ -23,7 +23,13 @@ namespace {
 struct TreeMemory {
     std::optional<NodePath> active_holder;
     std::vector<NodePath> rename_targets;
+    // Frames spent scrolling a selected row into view.
+    int reveal_tries = 0;
 };
+
+// Rows drawn for the first time around a revealed row may turn out taller
+// than guessed and push it out of view again; this many tries suffice.
+constexpr int max_reveal_tries = 8;
 
 toolkit::Id tree_memory_key(toolkit::Id tree) {
     return toolkit::derive_id(tree, "arbolet::tree-memory");
@@ -69,6 +75,12 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
 
     clip_ = window_->ClipRect;
     top_ = window_->DC.CursorPos.y;
+    {
+        const float spacing = ImGui::GetStyle().ItemSpacing.y;
+        const float gap = settings_.editing == Editing::ReadOnly ? 0.0f : 2.0f + spacing;
+        row_estimate_ = gap + ImGui::GetFrameHeight() + spacing;
+        list_end_estimate_ = gap + 4.0f;
+    }
     pointer_over_region_ = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 
     if (settings_.editing != Editing::ReadOnly) pass_.dragged = drag_payload(pass_.tree_id());
@@ -82,6 +94,7 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
             return !memory.contains<RenameRequest>(rename_request_key(rename_id(pass_.tree_id(), path)));
         });
         kept_.insert(kept_.end(), remembered->rename_targets.begin(), remembered->rename_targets.end());
+        reveal_tries_ = remembered->reveal_tries;
     }
 }
 
@@ -212,9 +225,15 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
     const bool hovered = pointer_over_region_ && pointer && rect.Contains(*pointer);
     draw_background(rect, selected, hovered, color);
     if (selected && selection->reveal) {
-        selection->reveal = false;
-        scroll_into_view(rect.Min.y, rect.Max.y);
-        toolkit::request_repaint();
+        const bool in_view = (rect.Min.y >= clip_.Min.y && rect.Max.y <= clip_.Max.y) ||
+                             rect.GetHeight() >= clip_.GetHeight();
+        if (in_view || reveal_tries_ >= max_reveal_tries) {
+            selection->reveal = false;
+        } else {
+            ++reveal_tries_;
+            scroll_into_view(rect.Min.y, rect.Max.y);
+            toolkit::request_repaint();
+        }
     }
 
     NodeToken token{id, toggle, open, node.child_count, false};
@@ -267,6 +286,8 @@ std::vector<Change> TreeDrawing::finish() {
     toolkit::Memory& memory = toolkit::memory();
     TreeMemory& remembered = memory.get_or_insert<TreeMemory>(tree_memory_key(pass_.tree_id()));
     remembered.active_holder = std::move(active_holder_);
+    const Selection* selection = pass_.selection();
+    remembered.reveal_tries = selection && selection->reveal ? reveal_tries_ : 0;
     for (NodePath& path : pass_.rename_targets) remembered.rename_targets.push_back(std::move(path));
     pass_.rename_targets.clear();
     return std::move(pass_.changes);

@@ -48,8 +48,8 @@ protected:
     TreeFixture t;
 };
 
-TEST_F(ArboletLargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
-    EXPECT_EQ(bodies_drawn(), 300u) << "the first frame measures everything";
+TEST_F(ArboletLargeTree, OnlyBodiesInViewAreDrawn) {
+    EXPECT_LT(bodies_drawn(), 12u) << "even the first frame, which guesses what it has not drawn";
     const std::size_t in_view = bodies_drawn();
     EXPECT_LT(in_view, 12u);
     EXPECT_GT(in_view, 3u);
@@ -61,22 +61,33 @@ TEST_F(ArboletLargeTree, OnlyBodiesInViewAreDrawnOnceHeightsAreKnown) {
 }
 
 TEST_F(ArboletLargeTree, SteppedOverRowsKeepTheirPlaces) {
-    t.harness.frame();
-    const float content_y = t.row({17, 4}).Min.y; // scrolled to the top: content position
-    t.harness.frame();
-    const float scroll_max = t.scroll_max_y; // ImGui takes the content size from the frame before
-    ASSERT_GT(scroll_max, 0.0f);
-    t.harness.frames(3);
-    EXPECT_EQ(t.scroll_max_y, scroll_max) << "the content keeps its height";
+    t.harness.frames(2);
+    t.set_scroll = 3000.0f;
+    t.harness.frames(2);
+    ASSERT_GT(bodies_drawn(), 0u);
+    const float scroll = t.scroll_y;
+    ASSERT_GT(scroll, 0.0f);
+    // A row drawn there, fully in view.
+    std::optional<NodePath> shown;
+    for (std::size_t r = 0; r < 30 && !shown; ++r)
+        for (std::size_t c = 0; c < 9 && !shown; ++c)
+            if (t.calls({r, c}) > 0 && inside_view({r, c})) shown = NodePath{r, c};
+    ASSERT_TRUE(shown.has_value());
+    const float content_y = t.row(*shown).Min.y + scroll;
+    const float scroll_max = t.scroll_max_y;
 
-    t.set_scroll = content_y - t.clip.Min.y - 100.0f;
+    // Away and back: the rows stepped over (guessed or measured) keep the
+    // place of every row below them, and the content its height.
+    t.set_scroll = 0.0f;
     t.harness.frames(3);
-    ASSERT_GT(t.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(t.row({17, 4}).Min.y + t.scroll_y, content_y);
+    t.set_scroll = scroll;
+    t.harness.frames(3);
+    ASSERT_EQ(t.scroll_y, scroll);
+    EXPECT_FLOAT_EQ(t.row(*shown).Min.y + t.scroll_y, content_y);
     EXPECT_EQ(t.scroll_max_y, scroll_max);
     // Clicks land on the rows where they are shown.
-    t.harness.click(t.blank({17, 4}));
-    EXPECT_EQ(t.selection.primary(), (NodePath{17, 4}));
+    t.harness.click(t.blank(*shown));
+    EXPECT_EQ(t.selection.primary(), *shown);
 }
 
 TEST_F(ArboletLargeTree, KeysReachRowsOutOfViewAndRevealThem) {
@@ -85,7 +96,7 @@ TEST_F(ArboletLargeTree, KeysReachRowsOutOfViewAndRevealThem) {
     t.harness.frame();
     t.harness.key(Key::End);
     EXPECT_EQ(t.selection.primary(), (NodePath{29, 8}));
-    t.harness.frames(3);
+    t.harness.settle();
     EXPECT_TRUE(inside_view({29, 8}));
     EXPECT_GT(t.scroll_y, 0.0f);
 
@@ -95,9 +106,10 @@ TEST_F(ArboletLargeTree, KeysReachRowsOutOfViewAndRevealThem) {
     t.harness.frames(3);
     EXPECT_EQ(t.scroll_y, 0.0f);
 
-    // A selection made by the host is revealed as well.
+    // A selection made by the host is revealed as well, also when rows drawn
+    // on the way turn out taller than guessed.
     t.selection.select({12, 3});
-    t.harness.frames(3);
+    t.harness.settle();
     EXPECT_TRUE(inside_view({12, 3}));
     EXPECT_FALSE(t.selection.reveal);
 }
@@ -105,7 +117,7 @@ TEST_F(ArboletLargeTree, KeysReachRowsOutOfViewAndRevealThem) {
 TEST_F(ArboletLargeTree, RenamingARowOutOfViewBringsItIntoView) {
     t.harness.frames(2);
     t.selection.select({20, 0});
-    t.harness.frames(3);
+    t.harness.settle();
     t.set_scroll = 0.0f;
     t.harness.frames(3);
     ASSERT_EQ(t.scroll_y, 0.0f);
@@ -152,6 +164,8 @@ TEST_F(ArboletLargeTree, RowsThatGrowAreMeasuredAgainWhenShown) {
     t.roots[0].children.push_back(leaf("new"));
     t.harness.frames(3);
     EXPECT_GT(t.scroll_max_y, before);
+    t.selection.select({0, 9});
+    t.harness.settle();
     EXPECT_TRUE(t.drawn({0, 9}));
 }
 

@@ -16,8 +16,10 @@
 //     for (const arbolet::Change& c : changes) apply(roots, c);
 //
 // Cost follows what is visible: a run of rows outside the clip rectangle is
-// not drawn but stepped over by the heights it had when last drawn, and its
-// rows are listed only when keys or a Shift-click need them. Rows that must
+// not drawn but stepped over by the heights it had when last drawn (rows
+// never drawn are guessed at one row each, without their bodies, so the
+// scroll range grows as they come into view), and its rows are listed only
+// when keys or a Shift-click need them. Rows that must
 // stay alive are drawn wherever they are: the node whose header or body holds
 // the active widget, a node asked to start renaming, and the selected row that
 // is to be scrolled into view.

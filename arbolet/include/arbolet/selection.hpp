@@ -23,7 +23,7 @@ class Selection {
 public:
     // Set by the tree, read and reset by the owner. `reveal` asks the tree to
     // scroll the first selected row it draws into view, and is cleared once
-    // that happened.
+    // the row was drawn in view.
     bool reveal = false;
     bool activated = false; // Enter, or a double click on a name with renaming off
     bool clicked = false;   // a selection click (plain, Ctrl or Shift) on a row

@@ -39,7 +39,8 @@ struct NodeView {
 
 // The heights of the siblings of one list as last drawn: each from the top
 // of the gap before the sibling to the end of its block (children included).
-// Zero where the sibling has not been drawn yet.
+// A sibling never drawn has a guess (estimate_block) until it is, or zero
+// before anything was guessed.
 struct ListLayout {
     std::vector<float> heights;
     // For siblings whose children were shown: the height up to where the
@@ -87,6 +88,10 @@ public:
     // rectangle.
     bool outside_view(float top, float height) const { return top + height <= clip_.Min.y || top >= clip_.Max.y; }
     bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
+    // Guesses for blocks never drawn: a node's gap and header row, without
+    // its body; the end of an open list of children.
+    float row_estimate() const { return row_estimate_; }
+    float list_end_estimate() const { return list_end_estimate_; }
     // Steps over `height` without drawing.
     void skip(float height);
 
@@ -119,6 +124,9 @@ private:
     bool drawing_open_ = false;
     ImRect clip_;
     float top_ = 0.0f;
+    float row_estimate_ = 0.0f;
+    float list_end_estimate_ = 0.0f;
+    int reveal_tries_ = 0;
     bool pointer_over_region_ = false;
     std::vector<NodePath> kept_;
     std::optional<NodePath> active_holder_;
@@ -182,6 +190,41 @@ std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vec
     return std::nullopt;
 }
 
+// A guess at the height of the block of a node never drawn (the node, and
+// what is shown inside it), so that the first frame need not draw the whole
+// tree to know where everything lies.
+template <TreeNode N>
+float estimate_block(const TreeDrawing& drawing, const N& node, NodeIds ids) {
+    using Traits = NodeTraits<N>;
+    struct Level {
+        const std::vector<N>* list;
+        NodeIds parent;
+        std::size_t next;
+    };
+    float height = drawing.row_estimate();
+    const auto open_children = [&](const N& n, NodeIds n_ids) -> const std::vector<N>* {
+        const std::vector<N>& children = Traits::children(n);
+        if (children.empty() || !drawing.is_open(n_ids.id(), drawing.has_toggle(children.size()))) return nullptr;
+        return &children;
+    };
+    std::vector<Level> levels;
+    if (const auto* children = open_children(node, ids)) levels.push_back({children, ids, 0});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.list->size()) {
+            height += drawing.list_end_estimate();
+            levels.pop_back();
+            continue;
+        }
+        const std::size_t i = level.next++;
+        const N& child = (*level.list)[i];
+        const NodeIds child_ids = level.parent.child(i);
+        height += drawing.row_estimate();
+        if (const auto* children = open_children(child, child_ids)) levels.push_back({children, child_ids, 0});
+    }
+    return height;
+}
+
 // Every sibling list of the tree with its gaps, each node through node_ui;
 // a loop with its own stack rather than recursion, so that deep trees cannot
 // exhaust the call stack.
@@ -233,9 +276,12 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
             const bool any_kept = !level.kept.empty();
             // Long lists make this the loop that runs most: keep it tight.
             while (end < count) {
-                const float height = heights[end];
-                if (!(height > 0.0f) || !drawing.outside_view(top + run, height) || (any_kept && is_kept(end)))
-                    break;
+                float height = heights[end];
+                if (!(height > 0.0f)) {
+                    height = estimate_block(drawing, list[end], level.ids.child(end));
+                    level.layout->heights[end] = height;
+                }
+                if (!drawing.outside_view(top + run, height) || (any_kept && is_kept(end))) break;
                 run += height;
                 ++end;
             }
