@@ -108,9 +108,9 @@ bool find_row_tint(const FindView* find, const arbolet::NodePath& path, std::siz
 namespace {
 
 // What one entry list remembers between frames: its rows' heights as last
-// drawn (0 for rows never drawn), so rows out of view can be stepped over at
-// their true extent, and the row holding a widget in use, which must be
-// drawn wherever it lies or ImGui would drop the edit.
+// drawn, so rows out of view can be stepped over at their true extent, and
+// the row holding a widget in use, which must be drawn wherever it lies or
+// ImGui would drop the edit.
 struct EntryRows {
     RowHeights heights;
     std::optional<std::size_t> held;
@@ -177,7 +177,8 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
 void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    EntryRows& rows = toolkit::memory().get_or_insert<EntryRows>(toolkit::derive_id(toolkit::current_id(), "entry rows"));
+    const toolkit::Id rows_key = toolkit::derive_id(toolkit::current_id(), "entry rows");
+    EntryRows& rows = toolkit::memory().get_or_insert<EntryRows>(rows_key);
     const std::size_t count = entries.size();
     RowHeights& heights = rows.heights;
     heights.resize(count);
@@ -185,10 +186,11 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
     if (toolkit::widget_in_use() && rows.held && *rows.held < count) held = rows.held;
     rows.held.reset();
 
-    // Rows never drawn are taken for one line.
+    // Rows never drawn are taken for one line. A line beyond each edge of
+    // the view is drawn too, so that Tab and Shift+Tab find the next field.
     const float estimate = ImGui::GetFrameHeightWithSpacing();
-    const float view_top = window->ClipRect.Min.y;
-    const float view_bottom = window->ClipRect.Max.y;
+    const float view_top = window->ClipRect.Min.y - estimate;
+    const float view_bottom = window->ClipRect.Max.y + estimate;
     const auto out_of_view = [&](float top, float height) { return top + height <= view_top || top >= view_bottom; };
     std::size_t i = 0;
     while (i < count) {
@@ -220,8 +222,13 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         const bool active_before = active_alive();
         const int popups_before = popups_drawn();
         entry_row_ui(entries[i], path, i, context, commands);
+        const float bottom = window->DC.CursorPos.y;
         if ((!active_before && active_alive()) || popups_drawn() > popups_before) rows.held = i;
-        heights.set(i, window->DC.CursorPos.y - top);
+        // A field reached by Tab beyond the edge is brought into view.
+        if (rows.held == i && GImGui->ActiveIdIsJustActivated &&
+            (top < window->ClipRect.Min.y || bottom > window->ClipRect.Max.y))
+            ImGui::ScrollToRect(window, ImRect(window->ClipRect.Min.x, top, window->ClipRect.Min.x, bottom));
+        heights.set(i, bottom - top);
         ++i;
     }
     if (small_action_button("+ entry")) commands.push_back(command::AddEntry{path});

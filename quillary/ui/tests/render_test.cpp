@@ -553,5 +553,43 @@ TEST(QuillaryDocumentView, RowsOfEveryHeightLandWhereTheyBelongAfterScrolling) {
     rows_in_place("down again");
 }
 
+TEST(QuillaryDocumentView, TabReachesTheRowsBeyondTheViewAndShowsThem) {
+    View v(numbered_entries(2000));
+    const auto in_view = [&](const char* part, std::size_t i) {
+        const ImRect r = v.h.rect(entry_mark(part, {}, i));
+        return r.Min.y >= v.area->ClipRect.Min.y && r.Max.y <= v.area->ClipRect.Max.y;
+    };
+    std::size_t last = 0;
+    for (const std::size_t i : v.frames.back().own_keys)
+        if (in_view("document.value", i)) last = i;
+    v.h.click(v.h.center(entry_mark("document.value", {}, last)));
+    // Key, value, key: each field reached by Tab has its text selected.
+    for (const char* typed : {"X", "Y", "Z"}) {
+        v.h.key(Key::Tab);
+        v.h.type(typed);
+    }
+    v.h.frames(2);
+    EXPECT_EQ(v.doc.entries[last + 1], (Entry{"X", "Y"}));
+    EXPECT_EQ(v.doc.entries[last + 2].key, "Z");
+    EXPECT_TRUE(in_view("document.key", last + 2));
+
+    v.h.move_to(v.area->InnerRect.GetCenter());
+    v.h.scroll({0.0f, -100.0f});
+    v.h.frames(2);
+    std::size_t first = 0;
+    for (const std::size_t i : v.frames.back().own_keys)
+        if (!first && in_view("document.key", i)) first = i;
+    ASSERT_GT(first, last + 1);
+    v.h.click(v.own_key(first));
+    for (const char* typed : {"x", "y", "z"}) {
+        v.h.key(Key::Tab, Modifiers::Shift());
+        v.h.type(typed);
+    }
+    v.h.frames(2);
+    EXPECT_EQ(v.doc.entries[first - 1], (Entry{"y", "x"}));
+    EXPECT_EQ(v.doc.entries[first - 2].value, "z");
+    EXPECT_TRUE(in_view("document.value", first - 2));
+}
+
 } // namespace
 } // namespace quillary
