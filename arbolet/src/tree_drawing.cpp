@@ -25,7 +25,13 @@ struct TreeMemory {
     std::vector<NodePath> rename_targets;
     // Frames spent scrolling a selected row into view.
     int reveal_tries = 0;
+    // Rows drawn lately and their height in all, for guessing the others.
+    float drawn_height = 0.0f;
+    float drawn_rows = 0.0f;
 };
+
+// The average follows the rows drawn lately: older ones weigh less and less.
+constexpr float drawn_rows_kept = 256.0f;
 
 // Rows drawn for the first time around a revealed row may turn out taller
 // than guessed and push it out of view again; this many tries suffice.
@@ -95,6 +101,8 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
         });
         kept_.insert(kept_.end(), remembered->rename_targets.begin(), remembered->rename_targets.end());
         reveal_tries_ = remembered->reveal_tries;
+        drawn_height_ = remembered->drawn_height;
+        drawn_rows_ = remembered->drawn_rows;
     }
 }
 
@@ -117,6 +125,15 @@ bool TreeDrawing::has_toggle(std::size_t child_count) const {
 bool TreeDrawing::is_open(toolkit::Id node, bool has_toggle) const {
     if (!has_toggle) return true;
     return open_states_->GetInt(node, settings_.default_open ? 1 : 0) != 0;
+}
+
+void TreeDrawing::note_drawn_row(float height) {
+    if (drawn_rows_ >= drawn_rows_kept) {
+        drawn_height_ *= 0.5f;
+        drawn_rows_ *= 0.5f;
+    }
+    drawn_height_ += height;
+    drawn_rows_ += 1.0f;
 }
 
 void TreeDrawing::keep(NodePath path) {
@@ -288,6 +305,8 @@ std::vector<Change> TreeDrawing::finish() {
     remembered.active_holder = std::move(active_holder_);
     const Selection* selection = pass_.selection();
     remembered.reveal_tries = selection && selection->reveal ? reveal_tries_ : 0;
+    remembered.drawn_height = drawn_height_;
+    remembered.drawn_rows = drawn_rows_;
     for (NodePath& path : pass_.rename_targets) remembered.rename_targets.push_back(std::move(path));
     pass_.rename_targets.clear();
     return std::move(pass_.changes);

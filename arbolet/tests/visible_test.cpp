@@ -60,6 +60,20 @@ TEST_F(ArboletLargeTree, OnlyBodiesInViewAreDrawn) {
     EXPECT_LT(bodies_drawn(), 12u);
 }
 
+// Rows never drawn are guessed as tall as the rows drawn, bodies included,
+// so the scroll range is about right from the first frame.
+TEST_F(ArboletLargeTree, RowsNeverDrawnAreGuessedLikeTheRowsDrawn) {
+    t.harness.frames(2);
+    const float guessed = t.scroll_max_y;
+    // Down a part of a screen at a time, so that every row is drawn once.
+    for (float y = 0.0f; y <= t.scroll_max_y; y += 300.0f) {
+        t.set_scroll = y;
+        t.harness.frames(2);
+    }
+    const float measured = t.scroll_max_y;
+    EXPECT_NEAR(guessed, measured, measured * 0.1f);
+}
+
 TEST_F(ArboletLargeTree, SteppedOverRowsKeepTheirPlaces) {
     t.harness.frames(2);
     t.set_scroll = 3000.0f;

@@ -17,9 +17,9 @@
 //
 // Cost follows what is visible: a run of rows outside the clip rectangle is
 // not drawn but stepped over by the heights it had when last drawn (rows
-// never drawn are guessed at one row each, without their bodies, so the
-// scroll range grows as they come into view), and its rows are listed only
-// when keys or a Shift-click need them. Rows that must
+// never drawn are guessed as tall as the rows drawn lately, bodies included,
+// and measured once they come into view), and its rows are listed only when
+// keys or a Shift-click need them. Rows that must
 // stay alive are drawn wherever they are: the node whose header or body holds
 // the active widget, a node asked to start renaming, and the selected row that
 // is to be scrolled into view.

@@ -88,10 +88,13 @@ public:
     // rectangle.
     bool outside_view(float top, float height) const { return top + height <= clip_.Min.y || top >= clip_.Max.y; }
     bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
-    // Guesses for blocks never drawn: a node's gap and header row, without
-    // its body; the end of an open list of children.
-    float row_estimate() const { return row_estimate_; }
+    // Guesses for blocks never drawn: a node's gap, header row and body, as
+    // they averaged where drawn (a bare row before anything was); the end of
+    // an open list of children.
+    float row_estimate() const { return drawn_rows_ > 0.0f ? drawn_height_ / drawn_rows_ : row_estimate_; }
     float list_end_estimate() const { return list_end_estimate_; }
+    // A node's gap, header row and body were drawn `height` tall.
+    void note_drawn_row(float height);
     // Steps over `height` without drawing.
     void skip(float height);
 
@@ -126,6 +129,8 @@ private:
     float top_ = 0.0f;
     float row_estimate_ = 0.0f;
     float list_end_estimate_ = 0.0f;
+    float drawn_height_ = 0.0f;
+    float drawn_rows_ = 0.0f;
     int reveal_tries_ = 0;
     bool pointer_over_region_ = false;
     std::vector<NodePath> kept_;
@@ -319,7 +324,12 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
                 auto call_extra = [&] { extra(node, std::as_const(path)); };
                 auto call_body = [&] { body(node, std::as_const(path)); };
                 token = drawing.node_ui(path, ids.id(), view, call_prefix, call_extra, call_body);
-                if (token.children_follow) level.layout->heads[i] = drawing.cursor_y() - level.top;
+                if (token.children_follow) {
+                    level.layout->heads[i] = drawing.cursor_y() - level.top;
+                    drawing.note_drawn_row(level.layout->heads[i]);
+                } else {
+                    drawing.note_drawn_row(drawing.cursor_y() - level.top);
+                }
             }
             if (token.children_follow) {
                 std::vector<const NodePath*> kept;
