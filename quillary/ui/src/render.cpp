@@ -185,6 +185,16 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
     std::optional<std::size_t> held;
     if (toolkit::widget_in_use() && rows.held && *rows.held < count) held = rows.held;
     rows.held.reset();
+    // The row of the match being brought into view is drawn wherever it is.
+    std::optional<std::size_t> wanted;
+    if (const FindView* find = context.find; find && find->scroll_to_current && find->current &&
+                                             find->current->part != FindHit::Part::Name &&
+                                             find->current->section == path && find->current->entry < count)
+        wanted = find->current->entry;
+    const auto kept = [&](std::size_t row) { return row == held || row == wanted; };
+    const auto kept_in = [&](std::size_t first, std::size_t end) {
+        return (held && *held >= first && *held < end) || (wanted && *wanted >= first && *wanted < end);
+    };
 
     // Rows never drawn are taken for one line. A line beyond each edge of
     // the view is drawn too, so that Tab and Shift+Tab find the next field.
@@ -199,9 +209,9 @@ void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path
         // where it can, row by row near the view and the held row.
         float run = 0.0f;
         std::size_t end = i;
-        while (end < count && end != held) {
+        while (end < count && !kept(end)) {
             if (end % RowHeights::block == 0 && end + RowHeights::block <= count &&
-                !(held && *held >= end && *held < end + RowHeights::block)) {
+                !kept_in(end, end + RowHeights::block)) {
                 const float height = heights.block_height(end, estimate);
                 if (out_of_view(top + run, height)) {
                     run += height;

@@ -371,6 +371,24 @@ TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
     EXPECT_EQ(e.text_of(0), "# a\n\nk 1\n# b\n\n## deep\n\nkey Needle\n# c\n\nneedle 2\n") << "finding changed the text";
 }
 
+// A match far down a long list, in rows the view does not draw, is drawn
+// and scrolled to.
+TEST(QuillaryEditorFrame, FindScrollsToAMatchFarDownALongList) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "k v" + std::to_string(i) + "\n";
+    text += "k needle\n";
+    write_file(dir / "a.txt", text);
+    Editor e({dir / "a.txt"});
+    ASSERT_EQ(e.shown.find("needle"), std::string::npos);
+    e.h.key(Key::F, command_key);
+    e.h.frame();
+    e.h.type("needle");
+    e.h.frames(3);
+    EXPECT_NE(e.shown.find("{ k } { needle }"), std::string::npos) << "the match was not brought into view";
+    EXPECT_EQ(e.shown.find("{ v0 }"), std::string::npos) << "the top of the list is still drawn";
+}
+
 // "Only matching sections" narrows the view to the sections with a match
 // and their ancestors; an edit made there lands in the document.
 TEST(QuillaryEditorFrame, FindCanNarrowTheViewToTheMatches) {
