@@ -101,6 +101,10 @@ std::span<const Binding> bindings() {
     return table;
 }
 
+void request_action(toolkit::Id tree, Action action) {
+    toolkit::memory().insert(toolkit::derive_id(tree, "arbolet::requested action"), action);
+}
+
 std::optional<Action> Action::pressed() {
     toolkit::FrameInput& input = toolkit::input();
     for (const Binding& binding : table) {
@@ -119,7 +123,17 @@ namespace detail {
 
 void navigate(const Hierarchy& settings, Pass& pass) {
     Selection* selection = pass.selection();
-    if (!selection || !owns_keyboard(pass.tree_id())) return;
+    if (!selection) return;
+    const std::optional<Action> requested =
+        toolkit::memory().remove<Action>(toolkit::derive_id(pass.tree_id(), "arbolet::requested action"));
+    if (requested) {
+        const std::optional<std::size_t> row =
+            selection->primary() ? pass.find_row(*selection->primary()) : std::nullopt;
+        if (row) apply_action(settings, pass, *row, *requested);
+        toolkit::request_repaint();
+        return;
+    }
+    if (!owns_keyboard(pass.tree_id())) return;
 
     const std::optional<toolkit::Id> focus = toolkit::keyboard_focus();
     std::optional<Action> action;

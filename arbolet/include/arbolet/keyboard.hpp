@@ -6,6 +6,7 @@
 // selection click (or in any tree until one did), and only while no text field
 // holds the keyboard, except that Up and Down end a rename and move on.
 
+#include "toolkit/id.hpp"
 #include "toolkit/keys.hpp"
 
 #include <optional>
@@ -57,5 +58,9 @@ struct Binding {
 };
 
 std::span<const Binding> bindings();
+
+// Carries out `action` on the selected row of the tree `tree` when it is next
+// drawn, as its key would (a host's menu item, say), whoever has the keyboard.
+void request_action(toolkit::Id tree, Action action);
 
 } // namespace arbolet

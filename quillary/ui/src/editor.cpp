@@ -5,6 +5,7 @@
 #include "quillary/section_clipboard.hpp"
 
 #include "arbolet/ids.hpp"
+#include "arbolet/keyboard.hpp"
 #include "framewick/confirm.hpp"
 #include "framewick/panel.hpp"
 #include "framewick/save.hpp"
@@ -42,7 +43,23 @@ struct Shortcuts {
     bool cut = false;
     bool paste = false;
     bool find = false;
+    // A structural action from the menu, for the tree's selected section.
+    std::optional<arbolet::Action> tree_action;
+    // Choosing it in the menu is the confirmation the Delete key asks for.
+    bool remove_section = false;
 };
+
+std::optional<arbolet::Action> tree_action_of(MenuAction action) {
+    using Kind = arbolet::Action::Kind;
+    switch (action) {
+    case MenuAction::MoveSectionUp: return arbolet::Action::of(Kind::MoveUp);
+    case MenuAction::MoveSectionDown: return arbolet::Action::of(Kind::MoveDown);
+    case MenuAction::IndentSection: return arbolet::Action::of(Kind::Indent);
+    case MenuAction::OutdentSection: return arbolet::Action::of(Kind::Outdent);
+    case MenuAction::RenameSection: return arbolet::Action::of(Kind::StartRename);
+    default: return std::nullopt;
+    }
+}
 
 Shortcuts read_shortcuts() {
     Shortcuts keys;
@@ -119,7 +136,13 @@ void carry_out(EditorApp& app, MenuAction action) {
     case MenuAction::CopySections:
     case MenuAction::CutSections:
     case MenuAction::PasteSections:
-    case MenuAction::Find: break;
+    case MenuAction::Find:
+    case MenuAction::MoveSectionUp:
+    case MenuAction::MoveSectionDown:
+    case MenuAction::IndentSection:
+    case MenuAction::OutdentSection:
+    case MenuAction::RenameSection:
+    case MenuAction::RemoveSection: break;
     }
 }
 
@@ -260,7 +283,9 @@ OpenDialog toolkit_open_dialog() {
 std::optional<MenuAction> menu_ui(bool modified) {
     std::optional<MenuAction> action;
     if (!ImGui::BeginMenuBar()) return action;
-    if (ImGui::BeginMenu("Document")) {
+    const bool open = ImGui::BeginMenu("Document");
+    toolkit::mark("menu.Document");
+    if (open) {
         struct Item {
             const char* label;
             const char* shortcut;
@@ -276,10 +301,19 @@ std::optional<MenuAction> menu_ui(bool modified) {
             {"Cut sections", "Ctrl+X", MenuAction::CutSections},
             {"Paste sections", "Ctrl+V", MenuAction::PasteSections},
             {"Find\u2026", "Ctrl+F", MenuAction::Find},
+            {"Move section up", "Alt+Up", MenuAction::MoveSectionUp},
+            {"Move section down", "Alt+Down", MenuAction::MoveSectionDown},
+            {"Into the section above", "Alt+Right", MenuAction::IndentSection},
+            {"Out of its parent", "Alt+Left", MenuAction::OutdentSection},
+            {"Rename section", "F2", MenuAction::RenameSection},
+            {"Remove section", "Delete, Delete", MenuAction::RemoveSection},
         };
         for (const Item& item : items) {
-            if (item.action == MenuAction::CopySections || item.action == MenuAction::Find) ImGui::Separator();
+            if (item.action == MenuAction::CopySections || item.action == MenuAction::Find ||
+                item.action == MenuAction::MoveSectionUp)
+                ImGui::Separator();
             if (ImGui::MenuItem(item.label, item.shortcut)) action = item.action;
+            if (toolkit::marking()) toolkit::mark(std::string("menu.") + item.label);
         }
         ImGui::EndMenu();
     }
@@ -466,6 +500,8 @@ void editor_ui(EditorApp& app) {
         keys.cut = keys.cut || action == MenuAction::CutSections;
         keys.paste = keys.paste || action == MenuAction::PasteSections;
         keys.find = keys.find || action == MenuAction::Find;
+        keys.tree_action = tree_action_of(*action);
+        keys.remove_section = action == MenuAction::RemoveSection;
     }
     let_fields_go();
 
@@ -517,6 +553,7 @@ void editor_ui(EditorApp& app) {
             find.finder.start(find.query, find.match_case);
         }
         const toolkit::Id tree = toolkit::derive_id(toolkit::current_id(), "sections");
+        if (keys.tree_action) arbolet::request_action(tree, *keys.tree_action);
         const std::optional<FindView> find_view = find_ui(find, tab->document(), tree, selection);
 
         std::vector<Command> commands;
@@ -540,6 +577,7 @@ void editor_ui(EditorApp& app) {
         } else {
             commands = document_ui(tab->document(), tab->schema(), base, &selection, find_view ? &*find_view : nullptr);
         }
+        if (keys.remove_section && selection.primary()) commands.push_back(command::RemoveSection{*selection.primary()});
         if (keys.copy || keys.cut || keys.paste) {
             std::vector<Command> more = section_clipboard(keys, tab->document(), selection);
             commands.insert(commands.end(), more.begin(), more.end());

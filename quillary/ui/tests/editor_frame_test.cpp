@@ -266,6 +266,24 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
     EXPECT_FALSE(e.tab(0).is_modified());
 
+    // The Document menu does the same to the selected section.
+    const auto menu = [&](const char* item) {
+        e.h.click(e.h.center("menu.Document"));
+        e.h.frame();
+        e.h.click(e.h.center(std::string("menu.") + item));
+        e.rest();
+        e.h.frame();
+    };
+    e.h.click(name({1}));
+    e.rest();
+    menu("Move section up");
+    EXPECT_EQ(e.text_of(0), "# b\n\nkb 2\n# a\n\nka 1\n# c\n\nkc 3\n");
+    menu("Remove section");
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n# c\n\nkc 3\n") << "choosing it in the menu is the confirmation";
+    e.h.key(Key::Z, command_key);
+    e.h.key(Key::Z, command_key);
+    ASSERT_EQ(e.text_of(0), "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
+
     // While a field has the keyboard, the keys edit its text only.
     e.h.click(e.h.center(entry_mark("document.key", {0}, 0)));
     e.h.key(Key::Home);

@@ -12,7 +12,9 @@ namespace quillary {
 
 // What the user asked for through the menu, a shortcut or the save
 // indicator; at most one per frame.
-enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit, CopySections, CutSections, PasteSections, Find };
+enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit, CopySections, CutSections, PasteSections, Find,
+                        MoveSectionUp, MoveSectionDown, IndentSection, OutdentSection, RenameSection,
+                        RemoveSection };
 
 // The answer to the changed-elsewhere notice.
 enum class ElsewhereChoice { TakeTheirs, KeepMine };
