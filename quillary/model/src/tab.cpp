@@ -3,6 +3,7 @@
 #include "stowhold/path.hpp"
 #include "stowhold/utf8.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -184,6 +185,7 @@ bool Tab::disk_holds_text() const {
 
 Followed Tab::follow() {
     Followed followed;
+    take_weighing();
     if (doc_.handle() && doc_.handle()->version() != doc_.seen_version()) {
         followed.replaced = doc_.sync() == stowhold::SyncOutcome::Taken;
         changed_elsewhere_ = !followed.replaced;
@@ -194,7 +196,7 @@ Followed Tab::follow() {
             reload();
             followed.replaced = true;
         } else {
-            conflict_ = weigh_conflict();
+            weigh_conflict();
             unreadable_ = false;
         }
     } else if (change == stowhold::DiskChange::Unreadable) {
@@ -245,13 +247,30 @@ void Tab::keep_mine() {
     doc_.publish_over();
 }
 
-bool Tab::weigh_conflict() {
-    return doc_.edit([](auto& d) {
-        Document before = d.value();
-        if (!d.merge_disk()) return false;
-        d.value_mut() = std::move(before);
-        return true;
-    });
+// Whether the versions merge is worked out beside the interface: a large
+// file's merge takes a second, and the notice shows at once without its
+// Merge button, which comes when the answer does.
+void Tab::weigh_conflict() {
+    conflict_ = false;
+    const auto& document = doc_.document();
+    if (!document.path()) return;
+    auto theirs = stowhold::read_whole_file(*document.path());
+    if (!theirs) return;
+    weighing_ = std::async(std::launch::async,
+                           [base = document.disk_text(), ours = document.value_text(), theirs = std::move(*theirs)] {
+                               return Document::merge(base, ours, theirs).has_value();
+                           });
+}
+
+void Tab::take_weighing() {
+    if (!weighing_.valid() || weighing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    bool mergeable = false;
+    try {
+        mergeable = weighing_.get();
+    } catch (const std::bad_alloc&) {
+    }
+    // Only for the conflict it was weighed for: an answer since ends it.
+    if (conflict_ && !unreadable_) conflict_ = mergeable;
 }
 
 void Tab::run(Document& document, const Command& command) {

@@ -489,6 +489,8 @@ void editor_ui(EditorApp& app) {
     app.follow_outside_changes();
     // Outside changes are polled without input, once a second.
     if (app.any_file()) toolkit::request_repaint_after(1.0);
+    // The Merge button shows as soon as the answer is there.
+    if (app.active_tab() && app.active_tab()->weighing()) toolkit::request_repaint_after(0.05);
     let_fields_go();
 
     Shortcuts keys = framewick::is_active() ? read_shortcuts() : Shortcuts{};

@@ -572,7 +572,8 @@ struct Conflict {
         e.emplace(std::vector<fs::path>{dir / "f.txt"});
         e->edit(0, command::SetValue{{}, 0, "10"});
         write_file(dir / "f.txt", disk(mergeable));
-        EXPECT_TRUE(e->wait_for([&] { return e->tab(0).conflict().has_value(); }));
+        // The notice comes at once; whether the versions merge, a moment later.
+        EXPECT_TRUE(e->wait_for([&] { return e->tab(0).conflict() == std::optional<bool>(mergeable); }));
         e->h.frame();
     }
     static std::string disk(bool mergeable) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,8 @@ public:
     // The conflict waiting is with a file that can no longer be read (not
     // UTF-8 text, or not readable at all): there is nothing to merge.
     bool disk_unreadable() const { return conflict_ && unreadable_; }
+    // Whether the versions of a conflict merge is still being worked out.
+    bool weighing() const { return weighing_.valid(); }
     // Another tab on the file published a text this tab, with edits of its
     // own, has not taken.
     bool changed_elsewhere() const { return changed_elsewhere_; }
@@ -101,9 +104,11 @@ public:
     static void run(Document& document, const Command& command);
 
 private:
-    // Whether the version on disk would merge into the document; leaves the
-    // document as it was.
-    bool weigh_conflict();
+    // Starts working out whether the version on disk would merge into the
+    // document (the conflict shows meanwhile as one that does not), and takes
+    // the answer once it is there.
+    void weigh_conflict();
+    void take_weighing();
     bool disk_holds_text() const;
     void note_watching();
     template <class F>
@@ -114,6 +119,7 @@ private:
     Schema schema_;
     bool changed_elsewhere_ = false;
     std::optional<bool> conflict_;
+    std::future<bool> weighing_;
     bool unreadable_ = false;
     bool unwatched_notice_ = false;
 };
