@@ -8,6 +8,7 @@
 // The same with a document that could not watch its file at all.
 
 #include "child.hpp"
+#include "probe_report.hpp"
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/backup.hpp"
 #include "testsupport/scoped_env.hpp"
@@ -28,21 +29,8 @@ using stowhold_test::Child;
 using testsupport::read_file;
 using testsupport::write_file;
 
-// The probe's line that starts with `tag`, as key=value pairs.
 std::map<std::string, std::string> report(const fs::path& out, const std::string& tag) {
-    std::ifstream in(out);
-    std::string line;
-    std::map<std::string, std::string> values;
-    while (std::getline(in, line)) {
-        if (line.rfind(tag + " ", 0) != 0) continue;
-        std::istringstream words(line.substr(tag.size()));
-        std::string word;
-        while (words >> word) {
-            const auto eq = word.find('=');
-            values[word.substr(0, eq)] = eq == word.npos ? "" : word.substr(eq + 1);
-        }
-    }
-    return values;
+    return stowhold_test::probe_line(out, tag);
 }
 
 // The temporary files of saves in `dir`.

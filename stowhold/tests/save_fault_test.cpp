@@ -11,6 +11,7 @@
 // Also: saving into a file system that is full, in bytes and in inodes.
 
 #include "child.hpp"
+#include "probe_report.hpp"
 #include "stowhold/backup.hpp"
 #include "stowhold/lifecycle.hpp"
 #include "testsupport/scoped_env.hpp"
@@ -72,24 +73,18 @@ struct Report {
 
 // Reads the probe's line that starts with `tag`.
 Report report(const fs::path& out, const std::string& tag) {
-    std::ifstream in(out);
-    std::string line;
+    const auto values = stowhold_test::probe_line(out, tag);
     Report r;
-    while (std::getline(in, line)) {
-        if (line.rfind(tag + " ", 0) != 0) continue;
-        std::istringstream words(line.substr(tag.size()));
-        std::string word;
-        while (words >> word) {
-            const auto eq = word.find('=');
-            const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-            if (key == "saved") r.saved = value == "1";
-            if (key == "modified") r.modified = std::stoi(value);
-            if (key == "disk") r.disk = value;
-            if (key == "calls") r.calls = std::stol(value);
-            if (key == "failed") r.failed = value;
-        }
-        r.valid = true;
-    }
+    r.valid = !values.empty();
+    const auto get = [&](const char* key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+    r.saved = get("saved") == "1";
+    if (!get("modified").empty()) r.modified = std::stoi(get("modified"));
+    r.disk = get("disk");
+    if (!get("calls").empty()) r.calls = std::stol(get("calls"));
+    r.failed = get("failed");
     return r;
 }
 

@@ -57,4 +57,18 @@ N* node_at_mut(std::vector<N>& roots, std::span<const std::size_t> path) {
     return &(*parent)[path.back()];
 }
 
+// The node at `path`, read-only; nullptr for the empty path or an index out
+// of range.
+template <TreeNode N>
+const N* node_at(const std::vector<N>& roots, std::span<const std::size_t> path) {
+    const N* node = nullptr;
+    const std::vector<N>* list = &roots;
+    for (std::size_t index : path) {
+        if (index >= list->size()) return nullptr;
+        node = &(*list)[index];
+        list = &NodeTraits<N>::children(*node);
+    }
+    return node;
+}
+
 } // namespace arbolet

@@ -21,18 +21,7 @@ Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits
         while (!stack.empty() && !(stack.back().first.size() < path.size() &&
                                    std::equal(stack.back().first.begin(), stack.back().first.end(), path.begin())))
             stack.pop_back();
-        const Section* from = nullptr;
-        {
-            const std::vector<Section>* list = &document.sections;
-            for (const std::size_t i : path) {
-                if (i >= list->size()) {
-                    from = nullptr;
-                    break;
-                }
-                from = &(*list)[i];
-                list = &from->sections;
-            }
-        }
+        const Section* from = arbolet::node_at(document.sections, path);
         if (from == nullptr) continue;
         arbolet::NodePath here = stack.empty() ? arbolet::NodePath{} : stack.back().second;
         std::vector<Section>* into = here.empty() ? &narrowed.document.sections

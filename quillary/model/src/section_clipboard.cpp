@@ -10,17 +10,6 @@ bool inside(const arbolet::NodePath& outer, const arbolet::NodePath& path) {
     return path.size() > outer.size() && std::equal(outer.begin(), outer.end(), path.begin());
 }
 
-const Section* section_at(const Document& document, const arbolet::NodePath& path) {
-    const std::vector<Section>* list = &document.sections;
-    const Section* section = nullptr;
-    for (const std::size_t i : path) {
-        if (i >= list->size()) return nullptr;
-        section = &(*list)[i];
-        list = &section->sections;
-    }
-    return section;
-}
-
 // Document order, without repeats and without paths inside another one.
 std::vector<arbolet::NodePath> outermost(std::vector<arbolet::NodePath> paths) {
     std::sort(paths.begin(), paths.end());
@@ -38,7 +27,7 @@ std::string sections_text(const Document& document, std::vector<arbolet::NodePat
     std::size_t first_depth = 0;
     std::size_t previous_level = 0;
     for (const arbolet::NodePath& path : outermost(std::move(paths))) {
-        const Section* section = section_at(document, path);
+        const Section* section = arbolet::node_at(document.sections, path);
         if (section == nullptr) continue;
         if (first_depth == 0) first_depth = path.size();
         // A header may go one level below the one before it, no further: the
@@ -55,7 +44,7 @@ std::vector<Command> paste_commands(const Document& document, std::string_view t
                                     const std::optional<arbolet::NodePath>& at) {
     Document pasted = Document::from_string(text);
     std::vector<Command> commands;
-    const bool beside = at && !at->empty() && section_at(document, *at) != nullptr;
+    const bool beside = at && !at->empty() && arbolet::node_at(document.sections, *at) != nullptr;
     if (!pasted.entries.empty())
         commands.push_back(command::AppendEntries{beside ? *at : arbolet::NodePath{}, std::move(pasted.entries)});
     if (!pasted.sections.empty()) {

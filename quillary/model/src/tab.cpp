@@ -174,15 +174,6 @@ void Tab::reload() {
     unreadable_ = false;
 }
 
-// Another tab on the same file may have saved exactly this tab's edits;
-// then there is nothing to choose between.
-bool Tab::disk_holds_text() const {
-    const auto& document = doc_.document();
-    if (!document.path()) return false;
-    const auto bytes = stowhold::read_whole_file(*document.path());
-    return bytes && *bytes == document.value_text();
-}
-
 Followed Tab::follow() {
     Followed followed;
     take_weighing();
@@ -192,11 +183,16 @@ Followed Tab::follow() {
     }
     const auto change = doc_.edit([](auto& d) { return d.poll(); });
     if (change == stowhold::DiskChange::Conflict) {
-        if (disk_holds_text()) {
+        std::optional<std::string> theirs;
+        if (path())
+            if (auto bytes = stowhold::read_whole_file(*path())) theirs = std::move(bytes).value();
+        // Another tab on the same file may have saved exactly this tab's
+        // edits; then there is nothing to choose between.
+        if (theirs && *theirs == text()) {
             reload();
             followed.replaced = true;
         } else {
-            weigh_conflict();
+            weigh_conflict(std::move(theirs));
             unreadable_ = false;
         }
     } else if (change == stowhold::DiskChange::Unreadable) {
@@ -250,12 +246,10 @@ void Tab::keep_mine() {
 // Whether the versions merge is worked out beside the interface: a large
 // file's merge takes a second, and the notice shows at once without its
 // Merge button, which comes when the answer does.
-void Tab::weigh_conflict() {
+void Tab::weigh_conflict(std::optional<std::string> theirs) {
     conflict_ = false;
-    const auto& document = doc_.document();
-    if (!document.path()) return;
-    auto theirs = stowhold::read_whole_file(*document.path());
     if (!theirs) return;
+    const auto& document = doc_.document();
     weighing_ = std::async(std::launch::async,
                            [base = document.disk_text(), ours = document.value_text(), theirs = std::move(*theirs)] {
                                return Document::merge(base, ours, theirs).has_value();

@@ -97,6 +97,11 @@ struct Editor {
     }
 
     ImVec2 key_field(std::size_t row) const { return h.center(entry_mark("document.key", {}, row)); }
+    // The name of a section of the active tab, as its tree marked it.
+    ImVec2 section_name(const arbolet::NodePath& path) const {
+        const toolkit::Id tree = toolkit::derive_id(area->ID, "sections");
+        return h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
+    }
 
     // Runs frames until `done` holds, for changes that arrive from another
     // thread (the file watcher).
@@ -242,10 +247,7 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     TempDir dir;
     write_file(dir / "a.txt", "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
     Editor e({dir / "a.txt"});
-    const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
-    const auto name = [&](const arbolet::NodePath& path) {
-        return e.h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
-    };
+    const auto name = [&](const arbolet::NodePath& path) { return e.section_name(path); };
 
     e.h.click(name({0}));
     e.rest();
@@ -300,10 +302,7 @@ TEST(QuillaryEditorFrame, SectionsTravelThroughTheClipboard) {
     write_file(dir / "a.txt", "# a\n\nka 1\n## a1\n\n# b\n\nkb 2\n");
     write_file(dir / "c.txt", "# c\n\nkc 3\n");
     Editor e({dir / "a.txt", dir / "c.txt"});
-    const auto name = [&](const arbolet::NodePath& path) {
-        const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
-        return e.h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
-    };
+    const auto name = [&](const arbolet::NodePath& path) { return e.section_name(path); };
     e.app.select(0);
     e.h.frame();
 

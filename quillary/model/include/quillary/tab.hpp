@@ -107,9 +107,8 @@ private:
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes
     // the answer once it is there.
-    void weigh_conflict();
+    void weigh_conflict(std::optional<std::string> theirs);
     void take_weighing();
-    bool disk_holds_text() const;
     void note_watching();
     template <class F>
     bool or_out_of_memory(F&& edit);
