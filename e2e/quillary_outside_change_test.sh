@@ -86,10 +86,14 @@ q_wait_shot overwritten q_notice_gone overwritten
 q_edit_value "$Q_VALUE_X" "$depth_y" "5"
 e2e_wait_title "*c.cfg — quillary"
 outside_write merged 4
-q_wait_shot conflict-m q_notice_shown conflict-m
-# The notices differ only by the third button (the notice is at the top).
-q_diff conflict-o conflict-m "1014x60+0+46"
-[ "$Q_COUNT" -gt 300 ] || e2e_fail "no Merge button ($Q_COUNT pixels differ from the notice without it)"
+# The notices differ only by the third button (the notice is at the top),
+# which comes once the trial merge beside the interface has answered.
+_merge_shown() {
+    q_notice_shown conflict-m || return 1
+    q_diff conflict-o conflict-m "1014x60+0+46"
+    [ "$Q_COUNT" -gt 300 ]
+}
+q_wait_shot conflict-m _merge_shown
 e2e_key m
 q_wait_shot merged q_notice_gone merged
 [ "$(e2e_title)" = "*c.cfg — quillary" ] || e2e_fail "title '$(e2e_title)' after M, expected unsaved"
