@@ -75,7 +75,7 @@ void TypeIntoOneValue(benchmark::State& state) {
         const quillary::Tab& tab = *app.active_tab();
         doc_bytes = static_cast<double>(fs::file_size(file));
         const std::size_t middle = tab.document().sections.size() / 2;
-        quillary::command::SetValue set{{middle}, 5, tab.document().sections[middle].entries.at(5).value};
+        quillary::command::SetValue set{{middle}, 5, tab.document().sections[middle].entries[5].value};
         app.follow_outside_changes();
         const double heap_before = bench::heap_bytes();
         const double resident_before = bench::resident_bytes();

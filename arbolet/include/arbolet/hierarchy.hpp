@@ -82,31 +82,31 @@ struct Hierarchy {
     // callbacks are called as f(node, path): `prefix` and `extra` draw into the
     // header row before and after the name, `body` below the header row of a
     // node whose body is shown, above its children.
-    template <TreeNode N, class Prefix, class Extra, class Body>
-    std::vector<Change> show_with_header(const std::vector<N>& roots, Prefix&& prefix, Extra&& extra,
+    template <NodeListOf L, class Prefix, class Extra, class Body>
+    std::vector<Change> show_with_header(const L& roots, Prefix&& prefix, Extra&& extra,
                                          Body&& body) const;
 
     // show_with_header with nothing before or after the names.
-    template <TreeNode N, class Body>
-    std::vector<Change> show(const std::vector<N>& roots, Body&& body) const;
+    template <NodeListOf L, class Body>
+    std::vector<Change> show(const L& roots, Body&& body) const;
 };
 
-template <TreeNode N, class Prefix, class Extra, class Body>
-std::vector<Change> Hierarchy::show_with_header(const std::vector<N>& roots, Prefix&& prefix,
+template <NodeListOf L, class Prefix, class Extra, class Body>
+std::vector<Change> Hierarchy::show_with_header(const L& roots, Prefix&& prefix,
                                                 Extra&& extra, Body&& body) const {
     detail::TreeDrawing drawing(*this);
     if (drawing.skipped()) return {};
     if (selection && selection->reveal && !selection->empty()) {
-        if (auto target = detail::first_visible(drawing, roots, selection->selected_paths()))
+        if (auto target = detail::first_visible<ListElement<L>>(drawing, roots, selection->selected_paths()))
             drawing.keep(std::move(*target));
     }
-    detail::nodes_ui(drawing, roots, prefix, extra, body);
+    detail::nodes_ui<ListElement<L>>(drawing, roots, prefix, extra, body);
     return drawing.finish();
 }
 
-template <TreeNode N, class Body>
-std::vector<Change> Hierarchy::show(const std::vector<N>& roots, Body&& body) const {
-    auto nothing = [](const N&, const NodePath&) {};
+template <NodeListOf L, class Body>
+std::vector<Change> Hierarchy::show(const L& roots, Body&& body) const {
+    auto nothing = [](const ListElement<L>&, const NodePath&) {};
     return show_with_header(roots, nothing, nothing, body);
 }
 

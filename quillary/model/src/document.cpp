@@ -7,41 +7,20 @@
 
 namespace quillary {
 
-// --- Section: copy, destruction and comparison without recursion -----------
-
-Section::Section(const Section& other) : name(other.name), entries(other.entries) {
-    std::vector<std::pair<const Section*, Section*>> work{{&other, this}};
-    while (!work.empty()) {
-        auto [from, to] = work.back();
-        work.pop_back();
-        // Reserved up front, so the addresses pushed below stay valid.
-        to->sections.reserve(from->sections.size());
-        for (const Section& child : from->sections) {
-            to->sections.emplace_back(child.name, child.entries);
-            if (!child.sections.empty()) work.emplace_back(&child, &to->sections.back());
-        }
-    }
-}
-
-Section& Section::operator=(const Section& other) {
-    if (this != &other) {
-        Section copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
+// --- Section: destruction and comparison without recursion ----------------
 
 Section::~Section() {
-    // Only sections with children of their own need care: leaves are freed by
-    // the vector as usual, one level down at most.
-    std::vector<Section> pending;
-    for (Section& child : sections)
-        if (!child.sections.empty()) pending.push_back(std::move(child));
+    if (sections.empty()) return;
+    // Child lists this section alone holds are taken apart here, one level at
+    // a time; lists shared with a copy stay whole for it.
+    std::vector<SharedList<Section>> pending;
+    pending.push_back(std::move(sections));
     while (!pending.empty()) {
-        Section last = std::move(pending.back());
+        SharedList<Section> list = std::move(pending.back());
         pending.pop_back();
-        for (Section& child : last.sections)
-            if (!child.sections.empty()) pending.push_back(std::move(child));
+        list.for_each_owned([&](Section& child) {
+            if (!child.sections.empty()) pending.push_back(std::move(child.sections));
+        });
     }
 }
 
@@ -53,8 +32,9 @@ bool operator==(const Section& a, const Section& b) {
         if (x->name != y->name || x->entries != y->entries ||
             x->sections.size() != y->sections.size())
             return false;
-        for (std::size_t i = 0; i < x->sections.size(); ++i)
-            work.emplace_back(&x->sections[i], &y->sections[i]);
+        if (x->sections.identity() == y->sections.identity()) continue;
+        auto xi = x->sections.begin();
+        for (auto yi = y->sections.begin(); yi != y->sections.end(); ++xi, ++yi) work.emplace_back(&*xi, &*yi);
     }
     return true;
 }
@@ -68,26 +48,40 @@ std::size_t heap_of(const std::string& s) {
     return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
 }
 
-std::size_t entries_footprint(const std::vector<Entry>& entries) {
-    std::size_t bytes = entries.capacity() * sizeof(Entry);
-    for (const Entry& e : entries) bytes += heap_of(e.key) + heap_of(e.value);
+// What a list costs beyond its handle: its spine and the leaves, with their
+// elements' own strings. With `owned_only`, only what no copy shares.
+template <class T, class Own>
+std::size_t list_footprint(const SharedList<T>& list, bool owned_only, Own&& own) {
+    if (list.empty() || (owned_only && !list.owns_spine())) return 0;
+    std::size_t bytes = 64 + list.leaf_count() * 32;
+    for (std::size_t k = 0; k < list.leaf_count(); ++k) {
+        if (owned_only && !list.owns_leaf(k)) continue;
+        bytes += 48 + list.leaf(k).size() * sizeof(T);
+        for (const T& item : list.leaf(k)) bytes += own(item);
+    }
+    return bytes;
+}
+
+std::size_t entry_strings(const Entry& e) { return heap_of(e.key) + heap_of(e.value); }
+
+std::size_t measure(const Document& doc, bool owned_only) {
+    std::size_t bytes = sizeof(Document) + list_footprint(doc.entries, owned_only, entry_strings);
+    std::vector<const SharedList<Section>*> work{&doc.sections};
+    while (!work.empty()) {
+        const SharedList<Section>* list = work.back();
+        work.pop_back();
+        bytes += list_footprint(*list, owned_only, [&](const Section& s) {
+            if (!s.sections.empty()) work.push_back(&s.sections);
+            return heap_of(s.name) + list_footprint(s.entries, owned_only, entry_strings);
+        });
+    }
     return bytes;
 }
 
 } // namespace
 
-std::size_t Document::footprint() const {
-    std::size_t bytes = sizeof(Document) + entries_footprint(entries) + sections.capacity() * sizeof(Section);
-    std::vector<const Section*> work;
-    for (const Section& s : sections) work.push_back(&s);
-    while (!work.empty()) {
-        const Section* s = work.back();
-        work.pop_back();
-        bytes += heap_of(s->name) + entries_footprint(s->entries) + s->sections.capacity() * sizeof(Section);
-        for (const Section& child : s->sections) work.push_back(&child);
-    }
-    return bytes;
-}
+std::size_t Document::footprint() const { return measure(*this, false); }
+std::size_t Document::own_footprint() const { return measure(*this, true); }
 
 // --- Writing ---------------------------------------------------------------
 
@@ -98,25 +92,24 @@ namespace {
 template <class Sink>
 void walk_section(const Section& root, std::size_t level, Sink& sink) {
     struct Frame {
-        const Section* section;
+        SharedList<Section>::const_iterator next, end;
         std::size_t level;
-        std::size_t next_child;
     };
     sink.header(root.name, level);
     for (const Entry& e : root.entries) sink.entry(e);
     if (root.sections.empty()) return;
-    std::vector<Frame> stack{{&root, level, 0}};
+    std::vector<Frame> stack{{root.sections.begin(), root.sections.end(), level + 1}};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next_child == top.section->sections.size()) {
+        if (top.next == top.end) {
             stack.pop_back();
             continue;
         }
-        const Section& child = top.section->sections[top.next_child++];
-        const std::size_t child_level = top.level + 1;
+        const Section& child = *top.next++;
+        const std::size_t child_level = top.level;
         sink.header(child.name, child_level);
         for (const Entry& e : child.entries) sink.entry(e);
-        if (!child.sections.empty()) stack.push_back({&child, child_level, 0});
+        if (!child.sections.empty()) stack.push_back({child.sections.begin(), child.sections.end(), child_level + 1});
     }
 }
 

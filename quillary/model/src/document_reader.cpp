@@ -10,18 +10,22 @@ namespace quillary {
 
 namespace {
 
+// A section still being read: its lists grow as plain vectors and become
+// shared lists once, when it closes.
 struct OpenSection {
-    Section section;
+    std::string name;
+    std::vector<Entry> entries;
+    std::vector<Section> sections;
     std::size_t depth;
 };
 
-// Moves a closed section into its parent: the open section below it on the
-// stack, or the document's top level.
-void attach(std::vector<OpenSection>& stack, Document& doc, Section&& closed) {
-    if (stack.empty())
-        doc.sections.push_back(std::move(closed));
-    else
-        stack.back().section.sections.push_back(std::move(closed));
+// Moves the innermost open section into its parent: the open section below
+// it on the stack, or the document's top level.
+void close_innermost(std::vector<OpenSection>& stack, std::vector<Section>& top_level) {
+    OpenSection& open = stack.back();
+    Section closed(std::move(open.name), std::move(open.entries), std::move(open.sections));
+    stack.pop_back();
+    (stack.empty() ? top_level : stack.back().sections).push_back(std::move(closed));
 }
 
 void warn_subheader_without_header(std::string_view line) {
@@ -56,13 +60,14 @@ std::size_t entries_before_header(std::string_view text, std::size_t pos) {
 } // namespace
 
 Document Document::from_string(std::string_view text) {
-    Document doc;
     linecomb::Parser parser;
     std::vector<OpenSection> stack;
+    std::vector<Entry> top_entries;
+    std::vector<Section> top_sections;
     // Entries go to the innermost open section, and only until the next
     // header: its list is sized once from the lines up to there instead of
     // growing step by step.
-    std::vector<Entry>* entries = &doc.entries;
+    std::vector<Entry>* entries = &top_entries;
     entries->reserve(entries_before_header(text, 0));
 
     std::size_t pos = 0;
@@ -84,24 +89,19 @@ Document Document::from_string(std::string_view text) {
         }
         const auto& parsed = std::get<linecomb::Line>(result);
         if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
-            while (!stack.empty() && stack.back().depth >= header->depth) {
-                Section closed = std::move(stack.back().section);
-                stack.pop_back();
-                attach(stack, doc, std::move(closed));
-            }
-            stack.push_back({Section(parser.path().back()), header->depth});
-            entries = &stack.back().section.entries;
+            while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections);
+            stack.push_back({parser.path().back(), {}, {}, header->depth});
+            entries = &stack.back().entries;
             entries->reserve(entries_before_header(text, pos));
         } else {
             entries->push_back(entry_from_line(line));
         }
     }
 
-    while (!stack.empty()) {
-        Section closed = std::move(stack.back().section);
-        stack.pop_back();
-        attach(stack, doc, std::move(closed));
-    }
+    while (!stack.empty()) close_innermost(stack, top_sections);
+    Document doc;
+    doc.entries = std::move(top_entries);
+    doc.sections = std::move(top_sections);
     return doc;
 }
 

@@ -36,10 +36,12 @@ void Finder::hit(const arbolet::NodePath& section, FindHit::Part part, std::size
     if (hits_.size() < kept_hits) hits_.push_back({section, part, entry});
 }
 
-void Finder::look_at_entries(const std::vector<Entry>& entries, const arbolet::NodePath& path) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (matches(entries[i].key)) hit(path, FindHit::Part::Key, i);
-        if (matches(entries[i].value)) hit(path, FindHit::Part::Value, i);
+void Finder::look_at_entries(const SharedList<Entry>& entries, const arbolet::NodePath& path) {
+    std::size_t i = 0;
+    for (const Entry& entry : entries) {
+        if (matches(entry.key)) hit(path, FindHit::Part::Key, i);
+        if (matches(entry.value)) hit(path, FindHit::Part::Value, i);
+        ++i;
     }
 }
 
@@ -51,7 +53,7 @@ bool Finder::advance(const Document& document, Clock::time_point until) {
         next_.push_back(0);
     }
     // The lists on the way down, found again from the indices.
-    std::vector<const std::vector<Section>*> lists{&document.sections};
+    std::vector<const SharedList<Section>*> lists{&document.sections};
     for (const std::size_t owner : path_) {
         if (owner >= lists.back()->size()) {
             done_ = true;
@@ -63,7 +65,7 @@ bool Finder::advance(const Document& document, Clock::time_point until) {
     for (unsigned steps = 0; !next_.empty(); ++steps) {
         if ((steps & 7u) == 7u && Clock::now() >= until) return false;
         std::size_t& next = next_.back();
-        const std::vector<Section>& list = *lists.back();
+        const SharedList<Section>& list = *lists.back();
         if (next >= list.size()) {
             next_.pop_back();
             lists.pop_back();

@@ -24,7 +24,7 @@ Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits
         const Section* from = arbolet::node_at(document.sections, path);
         if (from == nullptr) continue;
         arbolet::NodePath here = stack.empty() ? arbolet::NodePath{} : stack.back().second;
-        std::vector<Section>* into = here.empty() ? &narrowed.document.sections
+        SharedList<Section>* into = here.empty() ? &narrowed.document.sections
                                                   : &arbolet::node_at_mut(narrowed.document.sections, here)->sections;
         here.push_back(into->size());
         into->push_back(Section(from->name, from->entries));

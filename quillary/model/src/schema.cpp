@@ -70,8 +70,8 @@ ValueType parse_type(std::string_view text) {
 Schema parse(std::string_view text) {
     Schema schema;
     // Sections and their entries are read like any document's, and ignored.
-    for (Entry& entry : Document::from_string(text).entries)
-        schema.types.insert_or_assign(std::move(entry.key), parse_type(entry.value));
+    for (const Entry& entry : Document::from_string(text).entries)
+        schema.types.insert_or_assign(entry.key, parse_type(entry.value));
     return schema;
 }
 

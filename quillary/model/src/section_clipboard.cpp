@@ -46,13 +46,13 @@ std::vector<Command> paste_commands(const Document& document, std::string_view t
     std::vector<Command> commands;
     const bool beside = at && !at->empty() && arbolet::node_at(document.sections, *at) != nullptr;
     if (!pasted.entries.empty())
-        commands.push_back(command::AppendEntries{beside ? *at : arbolet::NodePath{}, std::move(pasted.entries)});
+        commands.push_back(command::AppendEntries{beside ? *at : arbolet::NodePath{}, pasted.entries.to_vector()});
     if (!pasted.sections.empty()) {
         if (beside) {
             arbolet::NodePath parent(at->begin(), at->end() - 1);
-            commands.push_back(command::InsertSections{std::move(parent), at->back() + 1, std::move(pasted.sections)});
+            commands.push_back(command::InsertSections{std::move(parent), at->back() + 1, pasted.sections.to_vector()});
         } else {
-            commands.push_back(command::InsertSections{{}, document.sections.size(), std::move(pasted.sections)});
+            commands.push_back(command::InsertSections{{}, document.sections.size(), pasted.sections.to_vector()});
         }
     }
     return commands;

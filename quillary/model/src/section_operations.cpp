@@ -18,23 +18,28 @@ Section* Document::section_at_mut(const arbolet::NodePath& path) {
     return arbolet::node_at_mut(sections, path);
 }
 
-std::vector<Section>* Document::sections_at_mut(const arbolet::NodePath& path) {
+SharedList<Section>* Document::sections_at_mut(const arbolet::NodePath& path) {
     return arbolet::children_at_mut(sections, path);
 }
 
-std::vector<Entry>* Document::entries_at_mut(const arbolet::NodePath& path) {
+SharedList<Entry>* Document::entries_at_mut(const arbolet::NodePath& path) {
     if (path.empty()) return &entries;
     Section* section = section_at_mut(path);
     return section != nullptr ? &section->entries : nullptr;
 }
 
+// The operations that take a section out and put it (or its parts) back are
+// carried out on a copy, which shares all but the lists they touch: should
+// memory run out half-way, the document is as it was.
+
 std::optional<Section> Document::take_section(const arbolet::NodePath& path) {
     if (path.empty()) return std::nullopt;
-    std::vector<Section>* list = arbolet::children_at_mut(sections, parent_of(path));
+    Document next = *this;
+    SharedList<Section>* list = arbolet::children_at_mut(next.sections, parent_of(path));
     if (list == nullptr || path.back() >= list->size()) return std::nullopt;
-    const auto at = list->begin() + static_cast<std::ptrdiff_t>(path.back());
-    std::optional<Section> taken(std::move(*at));
-    list->erase(at);
+    std::optional<Section> taken((*list)[path.back()]);
+    list->erase(path.back());
+    *this = std::move(next);
     return taken;
 }
 
@@ -45,13 +50,9 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
     const std::size_t i = from.back();
     // A target that no longer resolves (an earlier edit of the same frame
     // changed the tree) is refused while the section is still in place.
-    std::vector<Section>* room = arbolet::children_at_mut(sections, to);
-    if (room == nullptr) return;
-    // Room in the target first: once the section is out, nothing may fail.
-    // Growing a list moves its sections, so every other list is looked up
-    // after this (a list keeps its buffer when the section owning it moves).
-    room->reserve(room->size() + 1);
-    std::vector<Section>* source = arbolet::children_at_mut(sections, parent);
+    if (arbolet::node_at(sections, to) == nullptr && !to.empty()) return;
+    Document next = *this;
+    SharedList<Section>* source = arbolet::children_at_mut(next.sections, parent);
     if (source == nullptr || i >= source->size()) return;
 
     // `to` and `index` count positions as drawn; take the removal into account.
@@ -63,54 +64,44 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
             --index;
     }
 
-    Section moving = std::move((*source)[i]);
-    source->erase(source->begin() + static_cast<std::ptrdiff_t>(i));
-    std::vector<Section>* list = arbolet::children_at_mut(sections, target);
-    if (list == nullptr) {
-        // The translation keeps a resolving target on the same section, so this
-        // cannot happen; should it ever, the section goes back where it was.
-        source->insert(source->begin() + static_cast<std::ptrdiff_t>(i), std::move(moving));
-        return;
-    }
-    index = std::min(index, list->size());
-    list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
+    Section moving = (*source)[i];
+    source->erase(i);
+    // The translation keeps a resolving target on the same section.
+    SharedList<Section>* list = arbolet::children_at_mut(next.sections, target);
+    if (list == nullptr) return;
+    list->insert(std::min(index, list->size()), std::move(moving));
+    *this = std::move(next);
 }
 
 void Document::swap_sections(const arbolet::NodePath& a, const arbolet::NodePath& b) {
     if (a.empty() || b.empty() || !arbolet::can_swap(a, b)) return;
-    Section* first = section_at_mut(a);
-    Section* second = section_at_mut(b);
-    if (first == nullptr || second == nullptr) return;
-    // Neither lies inside the other, so these are two separate subtrees.
+    if (arbolet::node_at(sections, a) == nullptr || arbolet::node_at(sections, b) == nullptr) return;
+    Document next = *this;
+    // Neither lies inside the other, so these are two separate subtrees, and
+    // making the second one's path this copy's own leaves the first in place.
+    Section* first = next.section_at_mut(a);
+    Section* second = next.section_at_mut(b);
     std::swap(*first, *second);
+    *this = std::move(next);
 }
 
 void Document::dissolve_section(const arbolet::NodePath& path) {
     if (path.empty()) return;
     const Span parent = parent_of(path);
-    Section* owner = parent.empty() ? nullptr : arbolet::node_at_mut(sections, parent);
-    if (!parent.empty() && owner == nullptr) return;
-    std::vector<Section>& list = owner != nullptr ? owner->sections : sections;
-    std::vector<Entry>& parent_entries = owner != nullptr ? owner->entries : entries;
+    if (!parent.empty() && arbolet::node_at(sections, parent) == nullptr) return;
+    Document next = *this;
+    Section* owner = parent.empty() ? nullptr : arbolet::node_at_mut(next.sections, parent);
+    SharedList<Section>& list = owner != nullptr ? owner->sections : next.sections;
+    SharedList<Entry>& parent_entries = owner != nullptr ? owner->entries : next.entries;
     const std::size_t i = path.back();
     if (i >= list.size()) return;
-    // Room first: once the section is out, nothing may fail.
-    const std::size_t children = list[i].sections.size();
-    if (children > 1) list.reserve(list.size() + children - 1);
-    parent_entries.reserve(parent_entries.size() + list[i].entries.size());
 
-    Section gone = std::move(list[i]);
-    const auto at = list.begin() + static_cast<std::ptrdiff_t>(i);
-    if (gone.sections.empty()) {
-        list.erase(at);
-    } else {
-        // The first child takes the place; the others follow it.
-        *at = std::move(gone.sections.front());
-        list.insert(at + 1, std::make_move_iterator(gone.sections.begin() + 1),
-                    std::make_move_iterator(gone.sections.end()));
-    }
-    parent_entries.insert(parent_entries.end(), std::make_move_iterator(gone.entries.begin()),
-                          std::make_move_iterator(gone.entries.end()));
+    const Section gone = list[i];
+    list.erase(i);
+    // Its children take its place, in order.
+    list.insert(i, std::vector<Section>(gone.sections.begin(), gone.sections.end()));
+    parent_entries.insert(parent_entries.size(), std::vector<Entry>(gone.entries.begin(), gone.entries.end()));
+    *this = std::move(next);
 }
 
 } // namespace quillary

@@ -273,23 +273,19 @@ void Tab::run(Document& document, const Command& command) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, command::SetKey>) {
                 auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size()) (*entries)[c.entry].key = c.key;
+                if (entries && c.entry < entries->size()) entries->mut(c.entry).key = c.key;
             } else if constexpr (std::is_same_v<C, command::SetValue>) {
                 auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size()) (*entries)[c.entry].value = c.value;
+                if (entries && c.entry < entries->size()) entries->mut(c.entry).value = c.value;
             } else if constexpr (std::is_same_v<C, command::RenameSection>) {
                 if (auto* section = document.section_at_mut(c.path)) section->name = c.name;
             } else if constexpr (std::is_same_v<C, command::AddEntry>) {
                 if (auto* entries = document.entries_at_mut(c.path)) entries->emplace_back();
             } else if constexpr (std::is_same_v<C, command::RemoveEntry>) {
                 auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size())
-                    entries->erase(entries->begin() + static_cast<std::ptrdiff_t>(c.entry));
+                if (entries && c.entry < entries->size()) entries->erase(c.entry);
             } else if constexpr (std::is_same_v<C, command::InsertSection>) {
-                if (auto* list = document.sections_at_mut(c.parent)) {
-                    const std::size_t at = std::min(c.index, list->size());
-                    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), Section("section"));
-                }
+                if (auto* list = document.sections_at_mut(c.parent)) list->insert(c.index, Section("section"));
             } else if constexpr (std::is_same_v<C, command::RemoveSection>) {
                 document.take_section(c.path);
             } else if constexpr (std::is_same_v<C, command::DissolveSection>) {
@@ -299,21 +295,9 @@ void Tab::run(Document& document, const Command& command) {
             } else if constexpr (std::is_same_v<C, command::SwapSections>) {
                 document.swap_sections(c.a, c.b);
             } else if constexpr (std::is_same_v<C, command::InsertSections>) {
-                if (auto* list = document.sections_at_mut(c.parent)) {
-                    // Copied and given room first, so the list changes whole or not at all.
-                    std::vector<Section> copies = c.sections;
-                    list->reserve(list->size() + copies.size());
-                    const std::size_t at = std::min(c.index, list->size());
-                    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at),
-                                 std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
-                }
+                if (auto* list = document.sections_at_mut(c.parent)) list->insert(c.index, c.sections);
             } else if constexpr (std::is_same_v<C, command::AppendEntries>) {
-                if (auto* entries = document.entries_at_mut(c.path)) {
-                    std::vector<Entry> copies = c.entries;
-                    entries->reserve(entries->size() + copies.size());
-                    entries->insert(entries->end(), std::make_move_iterator(copies.begin()),
-                                    std::make_move_iterator(copies.end()));
-                }
+                if (auto* entries = document.entries_at_mut(c.path)) entries->insert(entries->size(), c.entries);
             }
         },
         command);

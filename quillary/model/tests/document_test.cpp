@@ -69,7 +69,7 @@ TEST(QuillaryDocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
     ASSERT_EQ(doc.entries.size(), 1u);
     EXPECT_EQ(doc.entries[0].key, "k0");
     ASSERT_EQ(doc.sections.size(), 1u);
-    const Section& b = doc.sections[0].sections.at(0);
+    const Section& b = doc.sections[0].sections[0];
     EXPECT_EQ(b.name, "B");
     ASSERT_EQ(b.entries.size(), 1u);
     EXPECT_EQ(b.entries[0], (Entry{"k", "1"}));
@@ -82,7 +82,7 @@ TEST(QuillaryDocumentText, ChildrenKeepFileOrder) {
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0].name, "a1");
     EXPECT_EQ(a[1].name, "a2");
-    EXPECT_EQ(a[1].sections.at(0).name, "deep");
+    EXPECT_EQ(a[1].sections[0].name, "deep");
     EXPECT_EQ(a[2].name, "a3");
 }
 
@@ -108,12 +108,10 @@ TEST(QuillaryDocumentFormat, LoadRejectsInvalidUtf8WithPosition) {
 // A chain of sections, one inside the other, built without recursion.
 Document nested(std::size_t depth) {
     Document doc;
-    doc.sections.emplace_back("0");
-    Section* s = &doc.sections.back();
+    Section* s = &doc.sections.emplace_back("0");
     for (std::size_t i = 1; i < depth; ++i) {
-        s->sections.emplace_back(std::to_string(i));
         s->entries.emplace_back("k", std::to_string(i));
-        s = &s->sections.back();
+        s = &s->sections.emplace_back(std::to_string(i));
     }
     return doc;
 }
@@ -122,7 +120,7 @@ TEST(QuillaryDocumentDepth, VeryDeepTreesCopyCompareAndDestroyWithoutRecursion) 
     Document doc = nested(100000);
     Document copy = doc;
     EXPECT_EQ(copy, doc);
-    copy.sections[0].sections[0].name = "changed";
+    copy.sections.mut(0).sections.mut(0).name = "changed";
     EXPECT_NE(copy, doc);
     Document assigned;
     assigned = copy;

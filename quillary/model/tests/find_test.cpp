@@ -34,7 +34,7 @@ TEST(QuillaryFind, MatchesInNamesKeysAndValuesInDocumentOrder) {
 // Beyond the matches kept, the count goes on.
 TEST(QuillaryFind, MillionsOfMatchesAreCountedButNotAllKept) {
     Document d;
-    d.entries.assign(Finder::kept_hits + 500, Entry("k", "x"));
+    d.entries = std::vector<Entry>(Finder::kept_hits + 500, Entry("k", "x"));
     Finder finder;
     finder.start("x", false);
     finder.advance(d, Finder::Clock::time_point::max());

@@ -12,6 +12,7 @@ using arbolet::NodePath;
 using quillary::Document;
 using quillary::Entry;
 using quillary::Section;
+using quillary::SharedList;
 
 namespace {
 
@@ -19,8 +20,8 @@ namespace {
 // Items are separated by blanks; ".x" is an entry with key x, "A" a section,
 // "A(.x B)" a section with entry x and child B. Entries come before sections.
 
-void parse_items(std::string_view& text, std::vector<Entry>& entries,
-                 std::vector<Section>& sections) {
+void parse_items(std::string_view& text, SharedList<Entry>& entries,
+                 SharedList<Section>& sections) {
     while (!text.empty()) {
         if (text.front() == ' ') {
             text.remove_prefix(1);
@@ -50,8 +51,8 @@ Document doc(std::string_view outline) {
     return d;
 }
 
-void print_items(std::string& out, const std::vector<Entry>& entries,
-                 const std::vector<Section>& sections) {
+void print_items(std::string& out, const SharedList<Entry>& entries,
+                 const SharedList<Section>& sections) {
     for (const Entry& e : entries) out += (out.empty() || out.back() == '(' ? "." : " .") + e.key;
     for (const Section& s : sections) {
         if (!out.empty() && out.back() != '(') out += ' ';
@@ -102,11 +103,11 @@ TEST(QuillarySectionLookups, WalkPaths) {
         EXPECT_EQ(section ? section->name.c_str() : "(none)",
                   std::string(c.section ? c.section : "(none)"))
             << where;
-        std::vector<Entry>* entries = d.entries_at_mut(c.path);
+        SharedList<Entry>* entries = d.entries_at_mut(c.path);
         EXPECT_EQ(entries ? (entries->empty() ? "" : entries->front().key) : "(none)",
                   c.entries ? c.entries : "(none)")
             << where;
-        std::vector<Section>* children = d.sections_at_mut(c.path);
+        SharedList<Section>* children = d.sections_at_mut(c.path);
         EXPECT_EQ(children ? (children->empty() ? "" : children->front().name) : "(none)",
                   c.children ? c.children : "(none)")
             << where;
@@ -274,11 +275,8 @@ TEST(QuillarySectionOperations, DeepTreesNeedNoRecursion) {
     Document d;
     d.sections.emplace_back("0");
     d.sections.emplace_back("other");
-    Section* at = &d.sections.front();
-    for (std::size_t i = 1; i < depth; ++i) {
-        at->sections.emplace_back(std::to_string(i));
-        at = &at->sections.back();
-    }
+    Section* at = &d.sections.mut(0);
+    for (std::size_t i = 1; i < depth; ++i) at = &at->sections.emplace_back(std::to_string(i));
     at->entries.emplace_back("leaf", "");
     const NodePath deepest(depth, 0);
 
@@ -314,7 +312,7 @@ TEST(QuillarySectionOperations, DeepTreesNeedNoRecursion) {
 
 using Counts = std::map<std::string, int>;
 
-void count(const std::vector<Entry>& entries, const std::vector<Section>& sections, Counts& out) {
+void count(const SharedList<Entry>& entries, const SharedList<Section>& sections, Counts& out) {
     for (const Entry& e : entries) ++out["entry " + e.key];
     std::vector<const Section*> work;
     for (const Section& s : sections) work.push_back(&s);
@@ -339,7 +337,7 @@ struct Fuzzer {
 
     std::size_t below(std::size_t n) { return n == 0 ? 0 : rng() % n; }
 
-    void add_entries(std::vector<Entry>& entries) {
+    void add_entries(SharedList<Entry>& entries) {
         for (std::size_t i = below(3); i > 0; --i)
             entries.emplace_back("e" + std::to_string(serial++), "");
     }
@@ -352,7 +350,7 @@ struct Fuzzer {
             // Each new section goes to the end of a random list that exists.
             std::vector<NodePath> lists = all_paths(d);
             lists.push_back({});
-            std::vector<Section>* list = d.sections_at_mut(lists[below(lists.size())]);
+            SharedList<Section>* list = d.sections_at_mut(lists[below(lists.size())]);
             Section s("s" + std::to_string(serial++));
             add_entries(s.entries);
             list->push_back(std::move(s));
@@ -362,7 +360,7 @@ struct Fuzzer {
 
     static std::vector<NodePath> all_paths(const Document& d) {
         std::vector<NodePath> out;
-        std::vector<std::pair<const std::vector<Section>*, NodePath>> work{{&d.sections, {}}};
+        std::vector<std::pair<const SharedList<Section>*, NodePath>> work{{&d.sections, {}}};
         while (!work.empty()) {
             auto [list, prefix] = work.back();
             work.pop_back();
@@ -404,7 +402,7 @@ std::optional<NodePath> find(Document& d, const std::string& name) {
 // What a move must do, worked out by names instead of index arithmetic.
 Document expected_move(Document d, const NodePath& from, const NodePath& to, std::size_t index) {
     Section* moving = from.empty() ? nullptr : d.section_at_mut(from);
-    std::vector<Section>* list = d.sections_at_mut(to);
+    SharedList<Section>* list = d.sections_at_mut(to);
     if (moving == nullptr || list == nullptr) return d;
     const std::string name = moving->name;
     Document inside;
@@ -418,8 +416,8 @@ Document expected_move(Document d, const NodePath& from, const NodePath& to, std
     const std::optional<std::string> parent =
         to.empty() ? std::nullopt : std::optional(d.section_at_mut(to)->name);
     Section taken = *d.take_section(from);
-    std::vector<Section>* into = parent ? d.sections_at_mut(*find(d, *parent)) : &d.sections;
-    into->insert(into->begin() + static_cast<std::ptrdiff_t>(position), std::move(taken));
+    SharedList<Section>* into = parent ? d.sections_at_mut(*find(d, *parent)) : &d.sections;
+    into->insert(position, std::move(taken));
     return d;
 }
 
@@ -464,7 +462,7 @@ TEST(QuillarySectionOperations, RandomEditsNeverLoseOrDuplicate) {
             const NodePath p = fuzz.path(d);
             what = "take " + ::testing::PrintToString(p);
             if (std::optional<Section> taken = d.take_section(p)) {
-                std::vector<Section> one;
+                SharedList<Section> one;
                 one.push_back(std::move(*taken));
                 count({}, one, removed);
             }

@@ -174,7 +174,7 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
 
 } // namespace
 
-void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
+void entries_ui(const SharedList<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const toolkit::Id rows_key = toolkit::derive_id(toolkit::current_id(), "entry rows");

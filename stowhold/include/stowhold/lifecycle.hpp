@@ -177,6 +177,19 @@ public:
     // run out, nothing changes (the value stays uncommitted).
     void commit() {
         if (!dirty_) return;
+        if constexpr (compares_without_text) {
+            // Neither text is rendered: a large document's step costs what
+            // the edit changed.
+            if (T::same_text(value_, history_.current())) {
+                dirty_ = false;
+                value_text_ = snapshot_text_;
+                return;
+            }
+            history_.push(value_, value_.own_footprint());
+            dirty_ = false;
+            snapshot_text_ = value_text_;
+            return;
+        }
         const Text text = shared_value_text();
         const Text current = snapshot_text();
         if (text == current || *text == *current) {
@@ -395,6 +408,14 @@ private:
         value_text_.reset();
         dirty_ = false;
     }
+
+    // A format whose values share structure between copies may say whether
+    // two render the same text without rendering them, and what a value
+    // holds that no copy shares (what one more snapshot of it costs).
+    static constexpr bool compares_without_text = requires(const T& a) {
+        { T::same_text(a, a) } -> std::convertible_to<bool>;
+        { a.own_footprint() } -> std::convertible_to<std::size_t>;
+    };
 
     // What a snapshot costs: the format's own estimate, or its text's size.
     static std::size_t weigh(const T& value, const std::string& text) {

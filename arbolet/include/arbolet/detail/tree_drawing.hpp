@@ -140,11 +140,11 @@ private:
 // Appends the visible rows of siblings [begin, end) of `list`, whose parent
 // has the ids `parent`, with everything shown inside them.
 template <TreeNode N>
-void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodeIds parent, std::size_t depth,
+void list_rows(const TreeDrawing& drawing, const NodeList<N>& list, NodeIds parent, std::size_t depth,
                std::size_t begin, std::size_t end, std::vector<Row>& out) {
     using Traits = NodeTraits<N>;
     struct Level {
-        const std::vector<N>* list;
+        const NodeList<N>* list;
         NodeIds parent;
         std::size_t next;
         std::size_t end;
@@ -158,7 +158,7 @@ void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodeIds p
         }
         const std::size_t i = level.next++;
         const N& node = (*level.list)[i];
-        const std::vector<N>& children = Traits::children(node);
+        const NodeList<N>& children = Traits::children(node);
         const NodeIds ids = level.parent.child(i);
         const bool toggle = drawing.has_toggle(children.size());
         const bool open = drawing.is_open(ids.id(), toggle);
@@ -171,12 +171,12 @@ void list_rows(const TreeDrawing& drawing, const std::vector<N>& list, NodeIds p
 // The first selected path in drawing order that is drawn: it exists and every
 // node above it is open.
 template <TreeNode N>
-std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vector<N>& roots,
+std::optional<NodePath> first_visible(const TreeDrawing& drawing, const NodeList<N>& roots,
                                       std::vector<NodePath> paths) {
     using Traits = NodeTraits<N>;
     std::sort(paths.begin(), paths.end()); // drawing order: a parent before its children
     for (const NodePath& path : paths) {
-        const std::vector<N>* list = &roots;
+        const NodeList<N>* list = &roots;
         NodeIds ids = drawing.root_ids();
         bool visible = !path.empty();
         for (std::size_t k = 0; visible && k < path.size(); ++k) {
@@ -185,7 +185,7 @@ std::optional<NodePath> first_visible(const TreeDrawing& drawing, const std::vec
                 break;
             }
             if (k + 1 == path.size()) break;
-            const std::vector<N>& children = Traits::children((*list)[path[k]]);
+            const NodeList<N>& children = Traits::children((*list)[path[k]]);
             ids = ids.child(path[k]);
             visible = drawing.is_open(ids.id(), drawing.has_toggle(children.size()));
             list = &children;
@@ -202,13 +202,13 @@ template <TreeNode N>
 float estimate_block(const TreeDrawing& drawing, const N& node, NodeIds ids) {
     using Traits = NodeTraits<N>;
     struct Level {
-        const std::vector<N>* list;
+        const NodeList<N>* list;
         NodeIds parent;
         std::size_t next;
     };
     float height = drawing.row_estimate();
-    const auto open_children = [&](const N& n, NodeIds n_ids) -> const std::vector<N>* {
-        const std::vector<N>& children = Traits::children(n);
+    const auto open_children = [&](const N& n, NodeIds n_ids) -> const NodeList<N>* {
+        const NodeList<N>& children = Traits::children(n);
         if (children.empty() || !drawing.is_open(n_ids.id(), drawing.has_toggle(children.size()))) return nullptr;
         return &children;
     };
@@ -234,10 +234,10 @@ float estimate_block(const TreeDrawing& drawing, const N& node, NodeIds ids) {
 // a loop with its own stack rather than recursion, so that deep trees cannot
 // exhaust the call stack.
 template <TreeNode N, class Prefix, class Extra, class Body>
-void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
+void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Extra& extra, Body& body) {
     using Traits = NodeTraits<N>;
     struct Level {
-        const std::vector<N>* list;
+        const NodeList<N>* list;
         NodeIds ids; // of the list's parent
         toolkit::Id owner_id;
         ListLayout* layout;
@@ -249,7 +249,7 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
     };
     NodePath path;
     std::vector<Level> levels;
-    auto enter = [&](const std::vector<N>& list, NodeIds ids, std::vector<const NodePath*> kept,
+    auto enter = [&](const NodeList<N>& list, NodeIds ids, std::vector<const NodePath*> kept,
                      const NodeToken& owner) {
         const toolkit::Id owner_id = ids.id();
         levels.push_back(Level{&list, ids, owner_id, &drawing.list_layout(owner_id, list.size()), std::move(kept),
@@ -264,7 +264,7 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
 
     while (!levels.empty()) {
         Level& level = levels.back();
-        const std::vector<N>& list = *level.list;
+        const NodeList<N>& list = *level.list;
         const std::size_t count = list.size();
         const std::size_t depth = path.size();
 
@@ -294,7 +294,7 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
                 drawing.skip(run);
                 drawing.pass().defer_rows(
                     [&drawing, &list, ids = level.ids, depth, begin = level.next, end](std::vector<Row>& out) {
-                        list_rows(drawing, list, ids, depth, begin, end, out);
+                        list_rows<N>(drawing, list, ids, depth, begin, end, out);
                     });
                 level.next = end;
                 continue;
@@ -303,7 +303,7 @@ void nodes_ui(TreeDrawing& drawing, const std::vector<N>& roots, Prefix& prefix,
             const std::size_t i = level.next;
             level.top = top;
             const N& node = list[i];
-            const std::vector<N>& children = Traits::children(node);
+            const NodeList<N>& children = Traits::children(node);
             const NodeIds ids = level.ids.child(i);
             const NodeView view{std::string_view(Traits::name(node)), children.size(),
                                 static_cast<bool>(Traits::accepts_children(node))};

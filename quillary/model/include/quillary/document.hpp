@@ -1,12 +1,14 @@
 #pragma once
 // The in-memory form of an edited file: entries before the first header, then
-// a tree of sections. Plain values, copied deeply.
+// a tree of sections. Values whose copies share every list neither has
+// changed since (shared_list.hpp): an undo step holds only what it changed.
 //
 // Headers may nest without limit, so nothing here recurses once per level:
-// copying, destroying and writing a tree walk it with explicit stacks.
+// destroying, comparing and writing a tree walk it with explicit stacks.
 
 #include "arbolet/node.hpp"
 #include "arbolet/path.hpp"
+#include "quillary/shared_list.hpp"
 #include "stowhold/result.hpp"
 #include "stowhold/utf8.hpp"
 
@@ -30,16 +32,16 @@ struct Entry {
 
 struct Section {
     std::string name;
-    std::vector<Entry> entries;
-    std::vector<Section> sections;
+    SharedList<Entry> entries;
+    SharedList<Section> sections;
 
     Section() = default;
     explicit Section(std::string n) : name(std::move(n)) {}
-    Section(std::string n, std::vector<Entry> e, std::vector<Section> s = {})
+    Section(std::string n, SharedList<Entry> e, SharedList<Section> s = {})
         : name(std::move(n)), entries(std::move(e)), sections(std::move(s)) {}
 
-    Section(const Section& other);
-    Section& operator=(const Section& other);
+    Section(const Section&) = default;
+    Section& operator=(const Section&) = default;
     Section(Section&&) noexcept = default;
     Section& operator=(Section&&) noexcept = default;
     ~Section();
@@ -49,8 +51,8 @@ struct Section {
 };
 
 struct Document {
-    std::vector<Entry> entries;
-    std::vector<Section> sections;
+    SharedList<Entry> entries;
+    SharedList<Section> sections;
 
     // Reads a text; never fails. A header that skips a level is reported on
     // standard error and dropped.
@@ -64,9 +66,14 @@ struct Document {
     static std::optional<Document> merge(std::string_view base, std::string_view ours,
                                          std::string_view theirs);
     std::string store() const { return to_string(); }
+    // Whether the two render the same text, found without rendering what
+    // they share.
+    static bool same_text(const Document& a, const Document& b);
     // The memory the document holds, in bytes (an estimate that counts every
-    // string and list): what one undo step of it costs.
+    // string and list).
     std::size_t footprint() const;
+    // The part of it no copy shares: what one more undo step of it costs.
+    std::size_t own_footprint() const;
 
     // Section operations by index path (from the top-level list down; the
     // empty path is the document itself). Paths are as drawn when the edit was
@@ -75,10 +82,10 @@ struct Document {
     Section* section_at_mut(const arbolet::NodePath& path);
     // The child sections of the section at `path`; the top-level list for the
     // empty path.
-    std::vector<Section>* sections_at_mut(const arbolet::NodePath& path);
+    SharedList<Section>* sections_at_mut(const arbolet::NodePath& path);
     // The entries of the section at `path`; the document's own for the empty
     // path.
-    std::vector<Entry>* entries_at_mut(const arbolet::NodePath& path);
+    SharedList<Entry>* entries_at_mut(const arbolet::NodePath& path);
     // Removes the section at `path` with its subtree and returns it.
     std::optional<Section> take_section(const arbolet::NodePath& path);
     // Moves the section at `from` into the child list of `to` at `index`, both
@@ -108,9 +115,9 @@ void write_section(std::string& out, const Section& section, std::size_t level);
 template <>
 struct arbolet::NodeTraits<quillary::Section> {
     static const std::string& name(const quillary::Section& s) { return s.name; }
-    static const std::vector<quillary::Section>& children(const quillary::Section& s) {
+    static const quillary::SharedList<quillary::Section>& children(const quillary::Section& s) {
         return s.sections;
     }
-    static std::vector<quillary::Section>& children_mut(quillary::Section& s) { return s.sections; }
+    static quillary::SharedList<quillary::Section>& children_mut(quillary::Section& s) { return s.sections; }
     static bool accepts_children(const quillary::Section&) { return true; }
 };

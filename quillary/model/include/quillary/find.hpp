@@ -52,7 +52,7 @@ public:
 
 private:
     bool matches(std::string_view text) const;
-    void look_at_entries(const std::vector<Entry>& entries, const arbolet::NodePath& path);
+    void look_at_entries(const SharedList<Entry>& entries, const arbolet::NodePath& path);
 
     std::string query_;
     std::string folded_; // the query, ASCII letters lowered, unless match_case_

@@ -49,7 +49,7 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
                                  arbolet::Selection* selection = nullptr, const FindView* find = nullptr);
 
 // The rows of one entry list and its "+ entry" button; appends commands.
-void entries_ui(const std::vector<Entry>& entries, const arbolet::NodePath& path,
+void entries_ui(const SharedList<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands);
 
 // A row action: dimmed label, small form, framed only while hovered, pressed
