@@ -28,27 +28,30 @@ namespace {
 // Removes one carriage return from the end of every entry line (the value,
 // or the key when the value is empty, since that is how the line ends).
 // Returns whether anything changed.
-bool strip_line_end(std::vector<Entry>& entries) {
+bool strip_line_end(quillary::SharedList<Entry>& entries) {
     bool changed = false;
-    for (Entry& e : entries) {
-        std::string& end = e.value.empty() ? e.key : e.value;
-        if (!end.empty() && end.back() == '\r') {
-            end.pop_back();
-            changed = true;
-        }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const std::string& end = e.value.empty() ? e.key : e.value;
+        if (end.empty() || end.back() != '\r') continue;
+        Entry& m = entries.mut(i);
+        (m.value.empty() ? m.key : m.value).pop_back();
+        changed = true;
     }
     return changed;
 }
 
 bool strip_line_ends(Document& doc) {
     bool changed = strip_line_end(doc.entries);
-    std::vector<Section*> work;
-    for (Section& s : doc.sections) work.push_back(&s);
+    std::vector<quillary::SharedList<Section>*> work{&doc.sections};
     while (!work.empty()) {
-        Section* s = work.back();
+        quillary::SharedList<Section>* list = work.back();
         work.pop_back();
-        changed |= strip_line_end(s->entries);
-        for (Section& c : s->sections) work.push_back(&c);
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            Section& s = list->mut(i);
+            changed |= strip_line_end(s.entries);
+            work.push_back(&s.sections);
+        }
     }
     return changed;
 }

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // An edit that cancels out leaves the document clean and adds no step.
     doc.value_mut().entries.emplace_back();
-    doc.value_mut().entries.pop_back();
+    doc.value_mut().entries.erase(doc.value().entries.size() - 1);
     doc.commit();
     FUZZ_CHECK(!doc.is_modified() && doc.history().size() == 1);
     return 0;

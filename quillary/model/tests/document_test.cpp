@@ -174,3 +174,89 @@ TEST(QuillaryDocumentFootprint, CountsEveryStringAndList) {
     EXPECT_GE(deep.footprint(), 5000u * sizeof(Section));
     EXPECT_LT(small.footprint(), deep.footprint());
 }
+
+namespace {
+
+std::string numbered_sections(int count) {
+    std::string text = "top entry\n";
+    for (int i = 0; i < count; ++i)
+        text += std::string(1 + i % 3, '#') + " s" + std::to_string(i) + "\n\nk " + std::to_string(i) + "\nj x\n";
+    return text;
+}
+
+} // namespace
+
+// Comparing two documents' texts through what they share must answer as
+// comparing the rendered texts would, also where different trees render alike.
+TEST(QuillaryDocumentSameText, AnswersAsComparingTheTextsWould) {
+    Document two_levels;
+    two_levels.sections.emplace_back("A").sections.emplace_back("B");
+    Document one_name;
+    one_name.sections.emplace_back("A\n\n## B");
+    Document blank_in_key, blank_in_value, other_value;
+    blank_in_key.entries.emplace_back("a b", "c");
+    blank_in_value.entries.emplace_back("a", "b c");
+    other_value.entries.emplace_back("a", "b d");
+
+    const Document big = Document::from_string(numbered_sections(3000));
+    Document edited = big;
+    const std::size_t middle = big.sections.size() / 2;
+    edited.sections.mut(middle).entries.mut(0).value += "x";
+    Document undone = edited;
+    undone.sections.mut(middle).entries.mut(0).value.pop_back();
+    Document renamed_last = big;
+    renamed_last.sections.mut(big.sections.size() - 1).name += "!";
+    Document swapped = big;
+    swapped.swap_sections({10}, {11});
+    Document moved_back = swapped;
+    moved_back.swap_sections({10}, {11});
+    Document dissolved = big;
+    dissolved.dissolve_section({20});
+
+    const struct {
+        const char* what;
+        const Document& a;
+        const Document& b;
+    } cases[] = {
+        {"a child header, or a name holding it", two_levels, one_name},
+        {"a blank in the key, or in the value", blank_in_key, blank_in_value},
+        {"different values", blank_in_value, other_value},
+        {"a copy", big, Document(big)},
+        {"read apart", big, Document::from_string(big.to_string())},
+        {"one value edited", big, edited},
+        {"an edit undone by hand", big, undone},
+        {"the last name changed", big, renamed_last},
+        {"two sections swapped", big, swapped},
+        {"swapped back", big, moved_back},
+        {"a section dissolved", big, dissolved},
+        {"nothing and something", Document(), blank_in_key},
+    };
+    for (const auto& c : cases) {
+        const bool texts = c.a.to_string() == c.b.to_string();
+        EXPECT_EQ(Document::same_text(c.a, c.b), texts) << c.what;
+        EXPECT_EQ(Document::same_text(c.b, c.a), texts) << c.what;
+    }
+
+    // Deep trees compare level by level, without recursion.
+    const Document deep = nested(100000);
+    Document deep_edited = deep;
+    deep_edited.sections.mut(0).sections.mut(0).entries.mut(0).value = "changed";
+    EXPECT_TRUE(Document::same_text(deep, nested(100000)));
+    EXPECT_FALSE(Document::same_text(deep, deep_edited));
+}
+
+// What an undo step of an edited copy costs is what the edit changed, not
+// the size of the document.
+TEST(QuillaryDocumentFootprint, AnEditedCopyOwnsOnlyWhatChanged) {
+    const Document big = Document::from_string(numbered_sections(20000));
+    Document edited = big;
+    EXPECT_EQ(edited.own_footprint(), sizeof(Document));
+    const std::size_t middle = big.sections.size() / 2;
+    edited.sections.mut(middle).entries.mut(1).value = std::string(100, 'v');
+    const std::size_t own = edited.own_footprint();
+    EXPECT_GT(own, 100u);
+    EXPECT_LT(own, 16u * 1024u);
+    EXPECT_GT(big.footprint(), 100u * own);
+    // The original holds what it held.
+    EXPECT_EQ(big.sections[middle].entries[1].value, "x");
+}

@@ -474,6 +474,10 @@ TEST(QuillarySectionOperations, RandomEditsNeverLoseOrDuplicate) {
         std::erase_if(want, [](const auto& kv) { return kv.second == 0; });
         ASSERT_EQ(counts(d), want) << what << " in " << outline(before);
         if (!(d == before)) ++applied;
+        // The copy taken before shares lists with the edited document, and
+        // must hold what it held.
+        ASSERT_EQ(counts(before), had) << what;
+        ASSERT_EQ(Document::same_text(before, d), before.to_string() == d.to_string()) << what;
     }
     // The stream must mix operations that apply with ones that are refused.
     EXPECT_GT(applied, 1000);
