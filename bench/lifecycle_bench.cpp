@@ -1,6 +1,6 @@
 // What one edit costs the lifecycle layer: the commit that records the undo
 // step and the publishing of the new text to the file's shared record, for
-// documents of 100 KB, 1 MB and 10 MB. Also the memory each undo step adds,
+// documents of 100 KB to 100 MB. Also the memory each undo step adds,
 // with every step kept, as a user's edits keep them.
 
 #include "process_memory.hpp"
@@ -100,7 +100,7 @@ void UndoStepMemory(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(CommitAndPublish)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(UndoStepMemory)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CommitAndPublish)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(UndoStepMemory)->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

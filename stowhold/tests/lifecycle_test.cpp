@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <new>
 #include <sys/stat.h>
 #include <vector>
@@ -131,6 +133,23 @@ TEST(StowholdLifecycleHistory, BudgetDropsTheOldestStepsButNeverTheSavedOne) {
     while (doc.undo()) seen.push_back(doc.value().body);
     EXPECT_EQ(seen, (std::vector<std::string>{"step four!", "step three", "saved, 10 b"}));
     EXPECT_FALSE(doc.is_modified());
+}
+
+// Snapshots that share structure weigh what they changed; the first weighs
+// everything. Dropping the oldest must not forget the weight of what the
+// next one still holds of it.
+TEST(StowholdLifecycleHistory, SharedSnapshotsKeepTheWholeDocumentWeighed) {
+    stowhold::History<int> history(0, 100);
+    history.set_incremental(true);
+    history.set_budget(112);
+    history.push(1, 5);
+    history.push(2, 5);
+    history.mark_saved();
+    history.push(3, 5);
+    history.push(4, 5);
+    EXPECT_EQ(history.snapshots(), (std::deque<int>{2, 3, 4}));
+    EXPECT_EQ(history.weight(), 110u);
+    EXPECT_EQ(history.saved(), 0u);
 }
 
 // A value whose copy fails for want of memory.

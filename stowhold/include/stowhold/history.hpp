@@ -93,12 +93,23 @@ public:
 
     void mark_saved() { saved_ = cursor_; }
 
+    // Snapshots that share what they did not change with the one before
+    // are weighed by what they hold of their own, the first by all it holds.
+    // Dropping one then frees about what its successor changed (the rest
+    // lives on in the successor), so the successor takes its weight.
+    void set_incremental(bool incremental) { incremental_ = incremental; }
+
     // Drops the oldest step that is neither current nor saved; false when
     // there is none.
     bool drop_oldest() {
         for (std::size_t i = 0; i < snapshots_.size(); ++i) {
             if (i == cursor_ || (saved_ && i == *saved_)) continue;
-            total_ -= weights_[i];
+            if (incremental_ && i + 1 < snapshots_.size()) {
+                total_ -= weights_[i + 1];
+                weights_[i + 1] = weights_[i];
+            } else {
+                total_ -= weights_[i];
+            }
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(i));
             weights_.erase(weights_.begin() + static_cast<std::ptrdiff_t>(i));
             if (cursor_ > i) --cursor_;
@@ -120,6 +131,7 @@ private:
     std::size_t budget_ = default_budget;
     std::size_t cursor_ = 0;
     std::optional<std::size_t> saved_;
+    bool incremental_ = false;
 };
 
 } // namespace stowhold

@@ -130,6 +130,7 @@ public:
 
     // An untitled, clean document of the value.
     explicit Document(T value) : history_(value), value_(std::move(value)) {
+        history_.set_incremental(compares_without_text);
         const Text text = render(value_);
         history_.set_current_weight(weigh(value_, *text));
         disk_text_ = text;
