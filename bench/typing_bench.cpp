@@ -118,13 +118,13 @@ void TypeIntoOneValue(benchmark::State& state) {
 
 } // namespace
 
-// Megabytes, tabs on the file. Two tabs at 100 MB would parse 100 MB per
-// keystroke for minutes.
+// Megabytes, tabs on the file.
 BENCHMARK(TypeIntoOneValue)
     ->ArgNames({"MB", "tabs"})
     ->Args({10, 1})
     ->Args({100, 1})
     ->Args({10, 2})
+    ->Args({100, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

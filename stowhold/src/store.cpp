@@ -15,8 +15,37 @@ DocHandle::DocHandle(std::filesystem::path path, std::string text)
     : data_(std::make_shared<FileData>(std::move(path), std::move(text))) {}
 
 std::shared_ptr<const std::string> DocHandle::read_shared() const {
-    std::shared_lock lock(data_->lock);
+    {
+        std::shared_lock lock(data_->lock);
+        if (data_->text) return data_->text;
+    }
+    std::unique_lock lock(data_->lock);
+    if (!data_->text) data_->text = data_->render(data_->value.get());
     return data_->text;
+}
+
+void DocHandle::write_value(std::shared_ptr<const void> value,
+                            std::shared_ptr<const std::string> (*render)(const void*)) {
+    {
+        std::unique_lock lock(data_->lock);
+        data_->text.reset();
+        data_->value = std::move(value);
+        data_->render = render;
+    }
+    data_->version.fetch_add(1);
+}
+
+void DocHandle::offer_value(std::shared_ptr<const void> value,
+                            std::shared_ptr<const std::string> (*render)(const void*), std::uint64_t version) const {
+    std::unique_lock lock(data_->lock);
+    if (data_->version.load() != version || data_->value || !data_->text) return;
+    data_->value = std::move(value);
+    data_->render = render;
+}
+
+std::shared_ptr<const void> DocHandle::read_value(std::shared_ptr<const std::string> (*render)(const void*)) const {
+    std::shared_lock lock(data_->lock);
+    return data_->render == render ? data_->value : nullptr;
 }
 
 void DocHandle::write(std::string text) { write_shared(std::make_shared<const std::string>(std::move(text))); }
@@ -25,6 +54,8 @@ void DocHandle::write_shared(std::shared_ptr<const std::string> text) {
     {
         std::unique_lock lock(data_->lock);
         data_->text = std::move(text);
+        data_->value.reset();
+        data_->render = nullptr;
     }
     data_->version.fetch_add(1);
 }

@@ -77,6 +77,9 @@ TEST(QuillaryEditorApp, TwoSpellingsOfOneFileShareOneRecord) {
     app.follow_outside_changes();
     EXPECT_EQ(text_of(app, 1), "# A\n\nk changed\n");
     EXPECT_EQ(app.title("quillary"), "*a.txt \u2014 quillary");
+    // The other tab took the edited document as it is, not by reading its
+    // text again: the two share it.
+    EXPECT_EQ(app.tab(1).document().sections.identity(), app.tab(0).document().sections.identity());
 }
 
 // Typing into a tab alone on its file publishes nothing per keystroke, yet

@@ -29,6 +29,9 @@ public:
     const T* previous() const { return cursor_ > 0 ? &snapshots_[cursor_ - 1] : nullptr; }
     const T* next() const { return cursor_ + 1 < snapshots_.size() ? &snapshots_[cursor_ + 1] : nullptr; }
     std::size_t weight() const { return total_; }
+    // The weight of the oldest snapshot: of a whole document, also when the
+    // others weigh what they changed.
+    std::size_t first_weight() const { return weights_.front(); }
     std::size_t budget() const { return budget_; }
     void set_budget(std::size_t bytes) {
         budget_ = bytes;

@@ -128,12 +128,21 @@ class Document {
 public:
     using Text = std::shared_ptr<const std::string>;
 
+    // A format whose values share structure between copies may say whether
+    // two render the same text without rendering them, and what a value
+    // holds that no copy shares (what one more snapshot of it costs).
+    static constexpr bool compares_without_text = requires(const T& a) {
+        { T::same_text(a, a) } -> std::convertible_to<bool>;
+        { a.own_footprint() } -> std::convertible_to<std::size_t>;
+    };
+
     // An untitled, clean document of the value.
     explicit Document(T value) : history_(value), value_(std::move(value)) {
         history_.set_incremental(compares_without_text);
         const Text text = render(value_);
         history_.set_current_weight(weigh(value_, *text));
         disk_text_ = text;
+        disk_value_.reset();
         value_text_ = text;
         snapshot_text_ = text;
     }
@@ -150,7 +159,7 @@ public:
     const History<T>& history() const { return history_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
     // The text last read from or written to the file.
-    const std::string& disk_text() const { return *disk_text_; }
+    const std::string& disk_text() const { return *shared_disk_text(); }
     const Watcher* watcher() const { return watcher_ ? &*watcher_ : nullptr; }
     // Whether outside changes of the file are noticed as they happen.
     bool watching() const { return watcher_.has_value(); }
@@ -240,11 +249,27 @@ public:
     void adopt(T value) {
         const Text text = render(value);
         disk_text_ = text;
+        disk_value_.reset();
         history_.restart(value, weigh(value, *text));
         value_ = std::move(value);
         dirty_ = false;
         value_text_ = text;
         snapshot_text_ = text;
+    }
+
+    // Makes `value` the current value, clean, with a fresh history, like
+    // adopt, but renders nothing: for a value taken from another holder of
+    // the file, whose text is rendered only should someone need it. Its
+    // weight is taken to be the one of the value it replaces.
+    void adopt_shared(T value) requires compares_without_text {
+        const std::size_t weight = history_.first_weight();
+        disk_value_.emplace(value);
+        disk_text_.reset();
+        history_.restart(value, weight);
+        value_ = std::move(value);
+        dirty_ = false;
+        value_text_.reset();
+        snapshot_text_.reset();
     }
 
     // Replaces the path and with it the watcher (none without a path, or
@@ -286,7 +311,7 @@ public:
         options.backups = backups_;
         if (own) {
             options.expected = &seen_;
-            options.known_text = disk_text_.get();
+            options.known_text = shared_disk_text().get();
         }
         Replaced replaced = replace_file(path, *text, options);
         if (replaced.error) {
@@ -294,6 +319,7 @@ public:
             return replaced.error;
         }
         disk_text_ = text;
+        disk_value_.reset();
         commit();
         history_.mark_saved();
         replaced.state.bytes = text;
@@ -348,7 +374,7 @@ public:
             seen_ = DiskState::observe(*path_);
             return DiskChange::Unreadable;
         }
-        if (read->first == *disk_text_) {
+        if (read->first == *shared_disk_text()) {
             see(std::move(*read));
             return std::nullopt;
         }
@@ -374,7 +400,7 @@ public:
         if (!path_) return false;
         auto read = read_file_and_state(*path_);
         if (!read) return false;
-        auto merged = T::merge(*disk_text_, value_text(), read->first);
+        auto merged = T::merge(*shared_disk_text(), value_text(), read->first);
         if (!merged) return false;
         value_mut() = std::move(*merged);
         // Its changes are in the value now, so saving may replace it.
@@ -384,6 +410,14 @@ public:
 
 private:
     static Text render(const T& value) { return std::make_shared<const std::string>(value.store()); }
+
+    const Text& shared_disk_text() const {
+        if (!disk_text_) {
+            disk_text_ = render(*disk_value_);
+            disk_value_.reset();
+        }
+        return disk_text_;
+    }
 
     Text snapshot_text() const {
         if (!snapshot_text_) snapshot_text_ = render(history_.current());
@@ -397,7 +431,7 @@ private:
     // Records a file read at the document's path as the state last seen.
     void see(std::pair<std::string, DiskState> read) {
         seen_ = std::move(read.second);
-        if (read.first == *disk_text_)
+        if (read.first == *shared_disk_text())
             seen_.bytes = disk_text_;
         else
             seen_.bytes = std::make_shared<const std::string>(std::move(read.first));
@@ -410,14 +444,6 @@ private:
         dirty_ = false;
     }
 
-    // A format whose values share structure between copies may say whether
-    // two render the same text without rendering them, and what a value
-    // holds that no copy shares (what one more snapshot of it costs).
-    static constexpr bool compares_without_text = requires(const T& a) {
-        { T::same_text(a, a) } -> std::convertible_to<bool>;
-        { a.own_footprint() } -> std::convertible_to<std::size_t>;
-    };
-
     // What a snapshot costs: the format's own estimate, or its text's size.
     static std::size_t weigh(const T& value, const std::string& text) {
         if constexpr (requires { { value.footprint() } -> std::convertible_to<std::size_t>; })
@@ -429,7 +455,10 @@ private:
     History<T> history_;
     std::optional<Watcher> watcher_;
     T value_;
-    Text disk_text_;
+    // The text last known on disk; or, until someone reads it, the value it
+    // is the text of.
+    mutable Text disk_text_;
+    mutable std::optional<T> disk_value_;
     std::optional<std::filesystem::path> path_;
     unsigned backups_ = 1;
     bool dirty_ = false;

@@ -36,7 +36,7 @@ public:
     SharedDocument(SharedDocument&& other) noexcept(std::is_nothrow_move_constructible_v<Document<T>>)
         : document_(std::move(other.document_)), handle_(std::exchange(other.handle_, std::nullopt)),
           seen_version_(other.seen_version_), taken_(std::move(other.taken_)),
-          behind_(std::exchange(other.behind_, false)) {
+          taken_value_(std::move(other.taken_value_)), behind_(std::exchange(other.behind_, false)) {
         if (behind_) handle_->leave_behind(this, &catch_up);
     }
     SharedDocument& operator=(SharedDocument&& other) noexcept(std::is_nothrow_move_assignable_v<Document<T>>) {
@@ -46,6 +46,7 @@ public:
         handle_ = std::exchange(other.handle_, std::nullopt);
         seen_version_ = other.seen_version_;
         taken_ = std::move(other.taken_);
+        taken_value_ = std::move(other.taken_value_);
         behind_ = std::exchange(other.behind_, false);
         if (behind_) handle_->leave_behind(this, &catch_up);
         return *this;
@@ -59,9 +60,17 @@ public:
     static Result<SharedDocument, ParseError<T>> open(DocHandle handle) {
         handle.catch_up();
         const std::uint64_t version = handle.version();
+        if constexpr (shares_values) {
+            if (const auto value = handle.read_value(&render_value)) {
+                Document<T> document(*static_cast<const T*>(value.get()));
+                document.set_path(handle.path());
+                return SharedDocument(std::move(document), std::move(handle), version);
+            }
+        }
         auto loaded = T::load(*handle.read_shared());
         if (!loaded) return failure(loaded.error());
         Document<T> document(std::move(loaded).value());
+        if constexpr (shares_values) handle.offer_value(std::make_shared<const T>(document.value()), &render_value, version);
         document.set_path(handle.path());
         return SharedDocument(std::move(document), std::move(handle), version);
     }
@@ -105,7 +114,7 @@ public:
     // Keeps this holder's version against a newer one published elsewhere.
     void publish_over() {
         if (handle_) seen_version_ = handle_->version();
-        taken_ = {};
+        forget_taken();
         publish_text();
     }
 
@@ -115,11 +124,21 @@ public:
         if (!handle_) return false;
         handle_->catch_up(this);
         const std::uint64_t version = handle_->version();
+        if constexpr (shares_values) {
+            if (auto value = handle_->read_value(&render_value)) {
+                auto taken = std::static_pointer_cast<const T>(std::move(value));
+                seen_version_ = version;
+                document_.adopt_shared(*taken);
+                taken_value_ = std::move(taken);
+                settle();
+                return true;
+            }
+        }
         auto loaded = T::load(*handle_->read_shared());
         if (!loaded) return false;
         seen_version_ = version;
         document_.adopt(std::move(loaded).value());
-        taken_ = document_.shared_value_text();
+        remember_taken();
         settle();
         return true;
     }
@@ -143,15 +162,35 @@ public:
         handle_->add_holder();
         seen_version_ = handle_->version();
         // The text is this holder's to publish, whatever the record held.
-        taken_ = {};
+        forget_taken();
         publish_changes();
     }
 
 private:
     SharedDocument(Document<T> document, DocHandle handle, std::uint64_t version)
-        : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version),
-          taken_(document_.shared_value_text()) {
+        : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version) {
+        remember_taken();
         handle_->add_holder();
+    }
+
+    // Formats whose copies share structure publish their values: another
+    // holder takes one as it is, and its text is rendered only when someone
+    // reads the record's text (a save, a holder of another kind).
+    static constexpr bool shares_values = Document<T>::compares_without_text;
+
+    static std::shared_ptr<const std::string> render_value(const void* value) {
+        return std::make_shared<const std::string>(static_cast<const T*>(value)->store());
+    }
+
+    void remember_taken() {
+        if constexpr (shares_values)
+            taken_value_ = std::make_shared<const T>(document_.value());
+        else
+            taken_ = document_.shared_value_text();
+    }
+    void forget_taken() {
+        taken_ = {};
+        taken_value_.reset();
     }
 
     static void catch_up(void* holder) {
@@ -175,6 +214,21 @@ private:
 
     void publish_text() {
         if (!handle_ || handle_->version() != seen_version_) return;
+        if constexpr (shares_values) {
+            // Values come from text that was UTF-8 and from the interface's
+            // own UTF-8 input, so their text needs no check here.
+            const T& value = document_.value();
+            if (taken_value_ && T::same_text(value, *taken_value_)) {
+                settle();
+                return;
+            }
+            auto published = std::make_shared<const T>(value);
+            handle_->write_value(published, &render_value);
+            taken_value_ = std::move(published);
+            seen_version_ = handle_->version();
+            settle();
+            return;
+        }
         const auto text = document_.shared_value_text();
         if (text == taken_ || (taken_ && *text == *taken_)) {
             settle();
@@ -198,6 +252,8 @@ private:
     // The text as it stood when this holder last took or published the
     // record's: only a change from it is this holder's own.
     Text taken_;
+    // The same for formats that publish values.
+    std::shared_ptr<const T> taken_value_;
     // The record is behind this holder's text, and knows how to catch up.
     bool behind_ = false;
 };

@@ -23,8 +23,13 @@ struct FileData {
     FileData(std::filesystem::path path, std::string text);
 
     const std::filesystem::path path; // normalised absolute
-    mutable std::shared_mutex lock;   // guards text
+    mutable std::shared_mutex lock;   // guards text, value and render
+    // Null while only a value is published, until someone reads the text.
     std::shared_ptr<const std::string> text;
+    // A published value (of the type `render` knows), which holders of the
+    // same type take as it is instead of reading its text.
+    std::shared_ptr<const void> value;
+    std::shared_ptr<const std::string> (*render)(const void* value) = nullptr;
     std::atomic<std::uint64_t> version{1};
     // The file was there but could not be read as text: the record's text is
     // not the file's, and must not be written over it unless someone edits.
@@ -50,6 +55,17 @@ public:
     // new version finds the new text.
     void write(std::string text);
     void write_shared(std::shared_ptr<const std::string> text);
+    // Publishes a value instead of a text: the text is rendered from it with
+    // `render` when someone first reads it. Counts a new version.
+    void write_value(std::shared_ptr<const void> value, std::shared_ptr<const std::string> (*render)(const void*));
+    // Offers the value the record's text at `version` reads as, for the next
+    // holder of its type to take instead of reading the text again. Nothing
+    // changes when the record moved on or holds a value already.
+    void offer_value(std::shared_ptr<const void> value, std::shared_ptr<const std::string> (*render)(const void*),
+                     std::uint64_t version) const;
+    // The published value, when one is and `render` is the one it came with
+    // (so that it is of the type the caller expects).
+    std::shared_ptr<const void> read_value(std::shared_ptr<const std::string> (*render)(const void*)) const;
     std::uint64_t version() const { return data_->version.load(); }
     // Writes the text to the file atomically (no backup), caught up first.
     std::error_code save() const;
