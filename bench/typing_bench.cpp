@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -64,13 +65,16 @@ void TypeIntoOneValue(benchmark::State& state) {
     const fs::path file = document_file(scratch, static_cast<std::size_t>(state.range(0)));
     constexpr int kKeys = 20;
     double slowest = 0, total = 0, commit_ms = 0, heap_added = 0, resident_added = 0, doc_bytes = 0;
-    double key_faults = 0, commit_faults = 0;
+    double key_faults = 0, commit_faults = 0, open_heap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<fs::path> paths{file};
         // The second tab under another spelling of the path: one record.
         if (state.range(1) == 2) paths.push_back(file.parent_path() / "." / file.filename());
+        ::malloc_trim(0);
+        const double heap_before_open = bench::heap_bytes();
         quillary::EditorApp app(paths);
+        open_heap = bench::heap_bytes() - heap_before_open;
         app.select(0);
         const quillary::Tab& tab = *app.active_tab();
         doc_bytes = static_cast<double>(fs::file_size(file));
@@ -107,6 +111,7 @@ void TypeIntoOneValue(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["doc_MB"] = doc_bytes / (1 << 20);
+    state.counters["open_heap_per_file_byte"] = open_heap / doc_bytes;
     state.counters["slowest_key_ms"] = slowest;
     state.counters["mean_key_ms"] = total / kKeys / static_cast<double>(state.iterations());
     state.counters["commit_ms"] = commit_ms;

@@ -139,6 +139,13 @@ public:
     // An untitled, clean document of the value.
     explicit Document(T value) : history_(value), value_(std::move(value)) {
         history_.set_incremental(compares_without_text);
+        if constexpr (compares_without_text) {
+            // Its text is rendered when first asked for: opening a large
+            // file holds its text once (in the file's record), not twice.
+            history_.set_current_weight(value_.footprint());
+            disk_value_.emplace(value_);
+            return;
+        }
         const Text text = render(value_);
         history_.set_current_weight(weigh(value_, *text));
         disk_text_ = text;
@@ -247,6 +254,16 @@ public:
 
     // Makes `value` the current value, clean, with a fresh history.
     void adopt(T value) {
+        if constexpr (compares_without_text) {
+            history_.restart(value, value.footprint());
+            disk_value_.emplace(value);
+            disk_text_.reset();
+            value_ = std::move(value);
+            dirty_ = false;
+            value_text_.reset();
+            snapshot_text_.reset();
+            return;
+        }
         const Text text = render(value);
         disk_text_ = text;
         disk_value_.reset();
