@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <future>
 #include <cmath>
 #include <vector>
 
@@ -97,8 +99,70 @@ Pictures::~Pictures() {
 void Pictures::clear() {
     for (auto& [path, entry] : entries_)
         if (entry.picture.texture) uploader_.release(entry.picture.texture);
+    // Waits for the decodings under way; none takes long.
     entries_.clear();
     stamps_.clear();
+    in_flight_ = waiting_ = 0;
+}
+
+namespace {
+
+// Runs beside the interface: touches nothing but the file and its own memory.
+Pictures::Decoded decode(const std::string& path) {
+    Pictures::Decoded out;
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info(path.c_str(), &width, &height, &channels) &&
+        std::int64_t{width} * std::int64_t{height} > Pictures::max_pixels) {
+        out.state = Picture::State::TooLarge;
+        return out;
+    }
+    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4));
+    if (!pixels || width <= 0 || height <= 0) return out;
+
+    int w = width, h = height;
+    if (std::max(width, height) > Pictures::max_side) {
+        const double f = static_cast<double>(Pictures::max_side) / std::max(width, height);
+        w = std::max(1, static_cast<int>(std::lround(width * f)));
+        h = std::max(1, static_cast<int>(std::lround(height * f)));
+        out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        if (!stbir_resize_uint8(pixels.get(), width, height, 0, out.rgba.data(), w, h, 0, 4)) return out;
+    } else {
+        out.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    }
+    out.state = Picture::State::Ready;
+    out.width = width;
+    out.height = height;
+    out.scaled_width = w;
+    out.scaled_height = h;
+    return out;
+}
+
+} // namespace
+
+void Pictures::start_decoding(const std::string& path, Entry& entry) {
+    entry.picture.state = Picture::State::Loading;
+    try {
+        entry.decoding = std::async(std::launch::async, decode, path);
+        ++in_flight_;
+    } catch (const std::exception&) {
+        // No thread to be had: decoded here, as it would be there.
+        std::promise<Decoded> done;
+        done.set_value(decode(path));
+        entry.decoding = done.get_future();
+        ++in_flight_;
+    }
+}
+
+void Pictures::finish_decoding(Entry& entry) {
+    Decoded decoded = entry.decoding.get();
+    --in_flight_;
+    entry.picture = Picture{};
+    entry.picture.state = decoded.state;
+    if (decoded.state != Picture::State::Ready) return;
+    // Textures belong to the interface thread: uploaded here.
+    entry.picture.texture = uploader_.upload(decoded.scaled_width, decoded.scaled_height, decoded.rgba.data());
+    entry.picture.size = ImVec2(static_cast<float>(decoded.width), static_cast<float>(decoded.height));
+    if (!entry.picture.texture) entry.picture.state = Picture::State::NotAPicture;
 }
 
 const Picture& Pictures::load(std::string_view address) {
@@ -110,6 +174,22 @@ const Picture& Pictures::load(std::string_view address) {
 
     auto [it, inserted] = entries_.try_emplace(key);
     Entry& entry = it->second;
+    if (!inserted && entry.picture.state == Picture::State::Loading) {
+        // A decoding under way is let finish; should the file have changed
+        // meanwhile, the next call sees it and decodes it again.
+        if (entry.decoding.valid()) {
+            if (entry.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) finish_decoding(entry);
+            return entry.picture;
+        }
+        if (in_flight_ >= max_decoding) return entry.picture;
+        --waiting_;
+        entry.stamp = stamp;
+        if (!stamp.regular)
+            entry.picture.state = Picture::State::Missing;
+        else
+            start_decoding(key, entry);
+        return entry.picture;
+    }
     if (!inserted) {
         const bool unchanged = stamp.regular && entry.picture.state != Picture::State::Missing &&
                                entry.stamp.size == stamp.size && entry.stamp.modified == stamp.modified;
@@ -124,36 +204,12 @@ const Picture& Pictures::load(std::string_view address) {
         entry.picture.state = Picture::State::Missing;
         return entry.picture;
     }
-
-    int width = 0, height = 0, channels = 0;
-    if (stbi_info(key.c_str(), &width, &height, &channels) &&
-        std::int64_t{width} * std::int64_t{height} > max_pixels) {
-        entry.picture.state = Picture::State::TooLarge;
-        return entry.picture;
+    if (in_flight_ < max_decoding) {
+        start_decoding(key, entry);
+    } else {
+        entry.picture.state = Picture::State::Loading;
+        ++waiting_;
     }
-    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(key.c_str(), &width, &height, &channels, 4));
-    if (!pixels || width <= 0 || height <= 0) {
-        entry.picture.state = Picture::State::NotAPicture;
-        return entry.picture;
-    }
-
-    std::vector<unsigned char> scaled;
-    const unsigned char* data = pixels.get();
-    int w = width, h = height;
-    if (std::max(width, height) > max_side) {
-        const double f = static_cast<double>(max_side) / std::max(width, height);
-        w = std::max(1, static_cast<int>(std::lround(width * f)));
-        h = std::max(1, static_cast<int>(std::lround(height * f)));
-        scaled.resize(static_cast<std::size_t>(w) * h * 4);
-        if (!stbir_resize_uint8(pixels.get(), width, height, 0, scaled.data(), w, h, 0, 4)) {
-            entry.picture.state = Picture::State::NotAPicture;
-            return entry.picture;
-        }
-        data = scaled.data();
-    }
-    entry.picture.texture = uploader_.upload(w, h, data);
-    entry.picture.size = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    entry.picture.state = entry.picture.texture ? Picture::State::Ready : Picture::State::NotAPicture;
     return entry.picture;
 }
 
@@ -197,6 +253,10 @@ ImVec2 image(std::string_view address, ImVec2 max_size) {
     case Picture::State::NotAPicture: return placeholder("Not a picture", max_size);
     case Picture::State::NotAFileAddress: return placeholder("Not a file address", max_size);
     case Picture::State::TooLarge: return placeholder("Picture too large to show", max_size);
+    case Picture::State::Loading:
+        // Looked at again shortly, so the picture shows once decoded.
+        request_repaint_after(0.05);
+        return placeholder("Loading picture", max_size);
     }
     float f = 1.0f;
     if (max_size.x > 0 && picture.size.x > max_size.x) f = std::min(f, max_size.x / picture.size.x);

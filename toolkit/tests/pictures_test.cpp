@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace toolkit {
@@ -46,25 +48,38 @@ protected:
     CountingUploader uploader;
     double now = 100.0;
     Pictures pictures{uploader, [this] { return now; }};
+
+    // Asks for the picture, as frames do, until it is no longer loading.
+    const Picture& settled(const std::string& address) {
+        for (int tries = 0; tries < 10000; ++tries) {
+            const Picture& p = pictures.load(address);
+            if (p.state != Picture::State::Loading) return p;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << address << " never finished loading";
+        return pictures.load(address);
+    }
 };
 
 TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
     const auto path = dir / "p.png";
     write_png(path, 4, 3);
-    const Picture& first = pictures.load(address(path));
+    // Decoded beside the caller: the first answer is that it is loading.
+    EXPECT_EQ(pictures.load(address(path)).state, Picture::State::Loading);
+    const Picture& first = settled(address(path));
     ASSERT_EQ(first.state, Picture::State::Ready);
     EXPECT_EQ(first.size.x, 4.0f);
     EXPECT_EQ(first.size.y, 3.0f);
-    pictures.load(address(path));
+    settled(address(path));
     EXPECT_EQ(uploader.uploads(), 1);
 
     // The file is asked about again only once a second has passed.
     write_png(path, 8, 8);
     now += 0.9;
-    EXPECT_EQ(pictures.load(address(path)).size.x, 4.0f);
+    EXPECT_EQ(settled(address(path)).size.x, 4.0f);
     EXPECT_EQ(uploader.uploads(), 1);
     now += 0.1;
-    const Picture& second = pictures.load(address(path));
+    const Picture& second = settled(address(path));
     EXPECT_EQ(second.state, Picture::State::Ready);
     EXPECT_EQ(second.size.x, 8.0f);
     EXPECT_EQ(uploader.uploads(), 2);
@@ -73,31 +88,49 @@ TEST_F(ToolkitPicturesTest, UploadsOnceAndReloadsWhenTheFileChanges) {
     // Same size, new time stamp: still reloaded.
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
     now += 1.0;
-    pictures.load(address(path));
+    settled(address(path));
     EXPECT_EQ(uploader.uploads(), 3);
 }
 
 TEST_F(ToolkitPicturesTest, PlaceholdersForMissingFilesAndNonPictures) {
     testsupport::write_file(dir / "notes.txt", "not a picture at all");
-    EXPECT_EQ(pictures.load(address(dir / "notes.txt")).state, Picture::State::NotAPicture);
-    EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Missing);
-    EXPECT_EQ(pictures.load(address(dir.path())).state, Picture::State::Missing) << "a folder";
-    EXPECT_EQ(pictures.load("https://example.com/x.png").state, Picture::State::NotAFileAddress);
+    EXPECT_EQ(settled(address(dir / "notes.txt")).state, Picture::State::NotAPicture);
+    EXPECT_EQ(settled(address(dir / "none.png")).state, Picture::State::Missing);
+    EXPECT_EQ(settled(address(dir.path())).state, Picture::State::Missing) << "a folder";
+    EXPECT_EQ(settled("https://example.com/x.png").state, Picture::State::NotAFileAddress);
     EXPECT_EQ(uploader.uploads(), 0);
 
     // A missing file that appears later is picked up.
     write_png(dir / "none.png", 2, 2);
     now += 1.0;
-    EXPECT_EQ(pictures.load(address(dir / "none.png")).state, Picture::State::Ready);
+    EXPECT_EQ(settled(address(dir / "none.png")).state, Picture::State::Ready);
 }
 
 TEST_F(ToolkitPicturesTest, HugePicturesAreScaledDownForUpload) {
     write_png(dir / "wide.png", 3000, 6);
-    const Picture& p = pictures.load(address(dir / "wide.png"));
+    const Picture& p = settled(address(dir / "wide.png"));
     ASSERT_EQ(p.state, Picture::State::Ready);
     EXPECT_EQ(p.size.x, 3000.0f) << "reported at its real size";
     EXPECT_EQ(uploader.last_size().x, 2048.0f);
     EXPECT_EQ(uploader.last_size().y, 4.0f);
+}
+
+// More pictures than are decoded at once: the others wait their turn, and
+// every one comes.
+TEST_F(ToolkitPicturesTest, ManyPicturesAtOnceAllArrive) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 2 * Pictures::max_decoding + 3; ++i) {
+        write_png(dir / (std::to_string(i) + ".png"), 2 + i, 2);
+        addresses.push_back(address(dir / (std::to_string(i) + ".png")));
+    }
+    for (const std::string& a : addresses) EXPECT_EQ(pictures.load(a).state, Picture::State::Loading);
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const Picture& p = settled(addresses[i]);
+        EXPECT_EQ(p.state, Picture::State::Ready);
+        EXPECT_EQ(p.size.x, static_cast<float>(2 + i));
+    }
+    EXPECT_FALSE(pictures.loading());
+    EXPECT_EQ(uploader.uploads(), static_cast<int>(addresses.size()));
 }
 
 // A few hundred bytes may declare a picture of gigabytes: its header alone
@@ -118,9 +151,9 @@ TEST_F(ToolkitPicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
         return png;
     };
     testsupport::write_file(dir / "huge.png", declaring(20000, 20000));
-    EXPECT_EQ(pictures.load(address(dir / "huge.png")).state, Picture::State::TooLarge);
+    EXPECT_EQ(settled(address(dir / "huge.png")).state, Picture::State::TooLarge);
     testsupport::write_file(dir / "tall.png", declaring(8, 10 * 1000 * 1000));
-    EXPECT_EQ(pictures.load(address(dir / "tall.png")).state, Picture::State::TooLarge);
+    EXPECT_EQ(settled(address(dir / "tall.png")).state, Picture::State::TooLarge);
     EXPECT_EQ(uploader.uploads(), 0);
 }
 
@@ -136,6 +169,13 @@ TEST(ToolkitImageWidget, FitsThePictureAndDrawsPlaceholders) {
     h.frame();
     EXPECT_EQ(placeholder.x, 50.0f) << "nothing loaded before install_image_loaders";
     install_image_loaders(h.context());
+    h.frame();
+    // A placeholder while the picture is decoded, and frames until it shows.
+    EXPECT_EQ(h.textures().uploads(), 0);
+    for (int frame = 0; frame < 2000 && h.textures().uploads() == 0; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        h.frame();
+    }
     h.frame();
     EXPECT_EQ(picture.x, 50.0f);
     EXPECT_EQ(picture.y, 25.0f);

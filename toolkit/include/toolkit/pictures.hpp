@@ -2,9 +2,11 @@
 // Pictures from "file://" addresses.
 //
 // Files are decoded with stb_image (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC,
-// PNM), uploaded to the renderer once and cached by path; a file that
-// changes on disk (size or modification time) is decoded again the next time
-// it is drawn. A file that is missing or not a picture shows a placeholder.
+// PNM) beside the interface, a few at a time, then uploaded to the renderer
+// once and cached by path; until then a placeholder says the picture is
+// loading. A file that changes on disk (size or modification time) is
+// decoded again the next time it is drawn. A file that is missing or not a
+// picture shows a placeholder.
 //
 //     toolkit::install_image_loaders(context);              // once, at start
 //     toolkit::image("file:///home/me/cat.png", {96, 96});  // in a frame
@@ -19,11 +21,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace toolkit {
 
@@ -44,6 +48,7 @@ struct Picture {
         NotAPicture,
         NotAFileAddress,
         TooLarge, // declares more pixels than are ever decoded (max_pixels)
+        Loading,  // being decoded; ask again in a later frame
     };
     State state = State::Missing;
     ImTextureID texture = nullptr; // set when Ready
@@ -72,9 +77,12 @@ public:
     Pictures(const Pictures&) = delete;
     Pictures& operator=(const Pictures&) = delete;
 
-    // The picture at `address`, decoded and uploaded on first use and again
-    // after the file changed (noticed within `recheck_seconds`).
+    // The picture at `address`: Loading at first use and after the file
+    // changed (noticed within `recheck_seconds`), while it is decoded beside
+    // the caller; uploaded by the first call after the decoding finished.
     const Picture& load(std::string_view address);
+    // Whether pictures are being decoded, or wait for it.
+    bool loading() const { return in_flight_ > 0 || waiting_ > 0; }
     // The file's stamp, asked of the file system at most once per
     // `recheck_seconds`: views draw their rows many times a second.
     const FileStamp& stamp(const std::filesystem::path& path);
@@ -88,12 +96,26 @@ public:
     // declare a picture of gigabytes.
     static constexpr std::int64_t max_pixels = std::int64_t{64} * 1024 * 1024;
     static constexpr double recheck_seconds = 1.0;
+    // Pictures decoded at the same time.
+    static constexpr int max_decoding = 2;
+
+    // A decoded picture, scaled to at most max_side, not yet uploaded.
+    struct Decoded {
+        Picture::State state = Picture::State::NotAPicture;
+        int width = 0, height = 0; // of the file's picture
+        int scaled_width = 0, scaled_height = 0;
+        std::vector<unsigned char> rgba;
+    };
 
 private:
     struct Entry {
         Picture picture;
         FileStamp stamp; // of the file the picture was made from
+        std::future<Decoded> decoding;
     };
+    void start_decoding(const std::string& path, Entry& entry);
+    void finish_decoding(Entry& entry);
+
     struct CheckedStamp {
         FileStamp stamp;
         double checked = 0.0;
@@ -103,6 +125,8 @@ private:
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_map<std::string, CheckedStamp> stamps_;
     Picture not_file_;
+    int in_flight_ = 0; // entries with a decoding under way
+    int waiting_ = 0;   // entries Loading without one yet
 };
 
 // Enables pictures on `context`, using its texture uploader (set by the shell
