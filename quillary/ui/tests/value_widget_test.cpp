@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillary {
@@ -276,6 +278,19 @@ void write_png(const std::filesystem::path& path, int width, int height) {
     ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
 }
 
+// Pictures are decoded beside the frames: runs frames until none is left to
+// decode, as a window keeps drawing while one loads.
+void frames_until_pictures_shown(toolkit::Harness& h) {
+    h.frame();
+    for (int frame = 0; frame < 5000; ++frame) {
+        const toolkit::Pictures* pictures = h.context().pictures();
+        if (pictures == nullptr || !pictures->loading()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        h.frame();
+    }
+    ADD_FAILURE() << "pictures never finished loading";
+}
+
 TEST(QuillaryPathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
     testsupport::TempDir dir;
     testsupport::TempDir elsewhere;
@@ -306,7 +321,7 @@ TEST(QuillaryPathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
     for (const Case& c : cases) {
         RowHarness r(c.value, ValueType::path(), c.with_base ? std::optional(dir.path()) : std::nullopt);
         toolkit::install_image_loaders(r.h.context());
-        r.h.frame();
+        frames_until_pictures_shown(r.h);
         const ImRect last = r.h.rect("last");
         const bool shown = last.Min.x > r.row.start.x + value_layout::path_width - 1;
         EXPECT_EQ(shown, c.preview) << c.value;
@@ -322,15 +337,16 @@ TEST(QuillaryPathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     write_png(dir / "small.png", 16, 8);
     RowHarness r("wide.png", ValueType::path(), dir.path());
     toolkit::install_image_loaders(r.h.context());
-    r.h.frame();
+    frames_until_pictures_shown(r.h);
     EXPECT_EQ(r.h.rect("last").GetWidth(), 96.0f);
     EXPECT_EQ(r.h.rect("last").GetHeight(), 48.0f);
 
-    // Typing changes the preview in the same frame.
+    // Typing changes the preview once the new file is decoded.
     r.h.click({r.row.start.x + 20, r.row.first_part().y});
     r.h.key(Key::A, Modifiers::Ctrl());
     r.h.type("small.png");
     EXPECT_EQ(r.row.stored, "small.png");
+    frames_until_pictures_shown(r.h);
     EXPECT_EQ(r.h.rect("last").GetWidth(), 16.0f) << "small pictures are not enlarged";
     EXPECT_EQ(r.h.rect("last").GetHeight(), 8.0f);
 }
@@ -349,13 +365,13 @@ TEST(QuillaryPathWidget, PreviewFollowsTheFileWithinASecond) {
     r.h.frame();
     EXPECT_FALSE(shown()) << "not asked again yet";
     r.h.advance(1.0);
-    r.h.frame();
+    frames_until_pictures_shown(r.h);
     ASSERT_TRUE(shown());
     EXPECT_EQ(r.h.rect("last").GetWidth(), 20.0f);
 
     write_png(dir / "later.png", 40, 10);
     r.h.advance(1.0);
-    r.h.frame();
+    frames_until_pictures_shown(r.h);
     EXPECT_EQ(r.h.rect("last").GetWidth(), 40.0f) << "a changed picture is decoded again";
     EXPECT_EQ(r.h.textures().uploads(), 2);
     EXPECT_EQ(r.h.textures().live(), 1);
