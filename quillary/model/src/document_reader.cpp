@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace quillary {
 
@@ -35,26 +36,13 @@ void warn_subheader_without_header(std::string_view line) {
     std::fputc('\n', stderr);
 }
 
-Entry entry_from_line(std::string_view line) {
+void add_entry(std::vector<Entry>& entries, std::string_view line) {
     // Only U+0020 separates key from value; nothing is trimmed.
     const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return Entry(std::string(line), std::string());
-    return Entry(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
-}
-
-// The number of entry lines from `pos` up to the next line that starts with
-// `#`: exactly the entries that follow there, unless a dropped header lets
-// more through.
-std::size_t entries_before_header(std::string_view text, std::size_t pos) {
-    std::size_t count = 0;
-    while (pos < text.size() && text[pos] != '#') {
-        const auto* newline =
-            static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
-        const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
-        if (!linecomb::is_blank(text.substr(pos, end - pos))) ++count;
-        pos = end + 1;
-    }
-    return count;
+    if (blank == std::string_view::npos)
+        entries.emplace_back(std::in_place, line, std::string_view());
+    else
+        entries.emplace_back(std::in_place, line.substr(0, blank), line.substr(blank + 1));
 }
 
 } // namespace
@@ -65,10 +53,14 @@ Document Document::from_string(std::string_view text) {
     std::vector<Entry> top_entries;
     std::vector<Section> top_sections;
     // Entries go to the innermost open section, and only until the next
-    // header: its list is sized once from the lines up to there instead of
-    // growing step by step.
+    // header: they gather in one reused list and move into the section's own,
+    // sized once, when that header comes.
+    std::vector<Entry> pending;
     std::vector<Entry>* entries = &top_entries;
-    entries->reserve(entries_before_header(text, 0));
+    const auto hand_over = [&] {
+        entries->assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+        pending.clear();
+    };
 
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -80,6 +72,15 @@ Document Document::from_string(std::string_view text) {
         if (newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = newline ? end + 1 : end;
 
+        // Most lines are entries that start with a visible ASCII character:
+        // neither blank nor a header, whatever follows.
+        if (!line.empty()) {
+            const auto first = static_cast<unsigned char>(line.front());
+            if (first > 0x20 && first < 0x80 && first != '#') {
+                add_entry(pending, line);
+                continue;
+            }
+        }
         if (linecomb::is_blank(line)) continue;
 
         auto result = parser.line(line);
@@ -89,15 +90,16 @@ Document Document::from_string(std::string_view text) {
         }
         const auto& parsed = std::get<linecomb::Line>(result);
         if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
+            hand_over();
             while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections);
             stack.push_back({parser.path().back(), {}, {}, header->depth});
             entries = &stack.back().entries;
-            entries->reserve(entries_before_header(text, pos));
         } else {
-            entries->push_back(entry_from_line(line));
+            add_entry(pending, line);
         }
     }
 
+    hand_over();
     while (!stack.empty()) close_innermost(stack, top_sections);
     Document doc;
     doc.entries = std::move(top_entries);

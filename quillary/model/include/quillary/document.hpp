@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillary {
@@ -26,6 +27,8 @@ struct Entry {
 
     Entry() = default;
     Entry(std::string k, std::string v) : key(std::move(k)), value(std::move(v)) {}
+    // Straight from the parts of a line being read, copied once.
+    Entry(std::in_place_t, std::string_view k, std::string_view v) : key(k), value(v) {}
 
     friend bool operator==(const Entry&, const Entry&) = default;
 };
