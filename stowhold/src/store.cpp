@@ -41,6 +41,9 @@ void DocHandle::offer_value(std::shared_ptr<const void> value,
     if (data_->version.load() != version || data_->value || !data_->text) return;
     data_->value = std::move(value);
     data_->render = render;
+    // The value is its holder's own, shared; the text would be a second copy
+    // of a large file, and is rendered again should someone read it.
+    data_->text.reset();
 }
 
 std::shared_ptr<const void> DocHandle::read_value(std::shared_ptr<const std::string> (*render)(const void*)) const {

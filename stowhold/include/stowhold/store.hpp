@@ -59,7 +59,8 @@ public:
     // `render` when someone first reads it. Counts a new version.
     void write_value(std::shared_ptr<const void> value, std::shared_ptr<const std::string> (*render)(const void*));
     // Offers the value the record's text at `version` reads as, for the next
-    // holder of its type to take instead of reading the text again. Nothing
+    // holder of its type to take instead of reading the text again; the text
+    // is let go, to be rendered from the value when next read. Nothing
     // changes when the record moved on or holds a value already.
     void offer_value(std::shared_ptr<const void> value, std::shared_ptr<const std::string> (*render)(const void*),
                      std::uint64_t version) const;
