@@ -255,13 +255,8 @@ public:
     // Makes `value` the current value, clean, with a fresh history.
     void adopt(T value) {
         if constexpr (compares_without_text) {
-            history_.restart(value, value.footprint());
-            disk_value_.emplace(value);
-            disk_text_.reset();
-            value_ = std::move(value);
-            dirty_ = false;
-            value_text_.reset();
-            snapshot_text_.reset();
+            const std::size_t weight = value.footprint();
+            restart_unrendered(std::move(value), weight);
             return;
         }
         const Text text = render(value);
@@ -280,13 +275,7 @@ public:
     // weight is taken to be the one of the value it replaces.
     void adopt_shared(T value) requires compares_without_text {
         const std::size_t weight = history_.first_weight();
-        disk_value_.emplace(value);
-        disk_text_.reset();
-        history_.restart(value, weight);
-        value_ = std::move(value);
-        dirty_ = false;
-        value_text_.reset();
-        snapshot_text_.reset();
+        restart_unrendered(std::move(value), weight);
     }
 
     // Replaces the path and with it the watcher (none without a path, or
@@ -427,6 +416,18 @@ public:
 
 private:
     static Text render(const T& value) { return std::make_shared<const std::string>(value.store()); }
+
+    // A clean, fresh history of `value`, whose texts are rendered when
+    // first asked for.
+    void restart_unrendered(T value, std::size_t weight) {
+        disk_value_.emplace(value);
+        disk_text_.reset();
+        history_.restart(value, weight);
+        value_ = std::move(value);
+        dirty_ = false;
+        value_text_.reset();
+        snapshot_text_.reset();
+    }
 
     const Text& shared_disk_text() const {
         if (!disk_text_) {
