@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace quillary {
 
@@ -52,18 +51,9 @@ Document Document::from_string(std::string_view text) {
     std::vector<OpenSection> stack;
     std::vector<Entry> top_entries;
     std::vector<Section> top_sections;
-    // Entries go to the innermost open section, and only until the next
-    // header: they gather in one reused list and move into the section's own,
-    // sized once, when that header comes.
-    std::vector<Entry> pending;
-    std::vector<Entry>* entries = &top_entries;
-    const auto hand_over = [&] {
-        entries->assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
-        pending.clear();
-    };
 
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    const auto next_line = [&] {
         const auto* newline =
             static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
         const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
@@ -71,35 +61,42 @@ Document Document::from_string(std::string_view text) {
         // A carriage return is part of the line end only right before a line feed.
         if (newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = newline ? end + 1 : end;
+        return line;
+    };
 
-        // Most lines are entries that start with a visible ASCII character:
-        // neither blank nor a header, whatever follows.
-        if (!line.empty()) {
-            const auto first = static_cast<unsigned char>(line.front());
-            if (first > 0x20 && first < 0x80 && first != '#') {
-                add_entry(pending, line);
-                continue;
-            }
+    // Entries go to the innermost open section. A line that does not start
+    // with `#` is never a header, so the lines up to the next one that does
+    // are that section's entries (blank ones aside): they are found first,
+    // and the list they go to is sized once for them.
+    std::vector<Entry>* entries = &top_entries;
+    std::vector<std::string_view> run;
+    const auto read_entries = [&] {
+        run.clear();
+        while (pos < text.size() && text[pos] != '#') {
+            const std::string_view line = next_line();
+            // Most lines start with a visible ASCII character: not blank.
+            const auto first = line.empty() ? 0u : static_cast<unsigned char>(line.front());
+            if ((first > 0x20 && first < 0x80) || !linecomb::is_blank(line)) run.push_back(line);
         }
-        if (linecomb::is_blank(line)) continue;
+        entries->reserve(entries->size() + run.size());
+        for (const std::string_view line : run) add_entry(*entries, line);
+    };
 
+    read_entries();
+    while (pos < text.size()) {
+        const std::string_view line = next_line();
         auto result = parser.line(line);
         if (std::holds_alternative<linecomb::SubheaderWithoutHeader>(result)) {
+            // Dropped: what follows stays in the section before it.
             warn_subheader_without_header(line);
-            continue;
-        }
-        const auto& parsed = std::get<linecomb::Line>(result);
-        if (const auto* header = std::get_if<linecomb::Header>(&parsed)) {
-            hand_over();
+        } else if (const auto* header = std::get_if<linecomb::Header>(&std::get<linecomb::Line>(result))) {
             while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections);
             stack.push_back({parser.path().back(), {}, {}, header->depth});
             entries = &stack.back().entries;
-        } else {
-            add_entry(pending, line);
         }
+        read_entries();
     }
 
-    hand_over();
     while (!stack.empty()) close_innermost(stack, top_sections);
     Document doc;
     doc.entries = std::move(top_entries);
