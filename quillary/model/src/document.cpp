@@ -3,6 +3,7 @@
 #include "large_buffer.hpp"
 
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace quillary {
@@ -87,36 +88,52 @@ std::size_t Document::own_footprint() const { return measure(*this, true); }
 
 namespace {
 
+// A list's elements leaf by leaf: plain spans, fastest to walk.
+template <class T, class F>
+void for_each_in(const SharedList<T>& list, F&& f) {
+    for (std::size_t k = 0, n = list.leaf_count(); k < n; ++k)
+        for (const T& item : list.leaf(k)) f(item);
+}
+
 // Visits the text form in order: headers with their level, then entry lines.
 // Both the size pass and the writing pass use it, so they cannot disagree.
 template <class Sink>
 void walk_section(const Section& root, std::size_t level, Sink& sink) {
     struct Frame {
-        SharedList<Section>::const_iterator next, end;
+        const SharedList<Section>* list;
+        std::size_t leaf;
+        const Section* next;
+        const Section* end;
         std::size_t level;
     };
+    const auto entries = [&](const Section& s) { for_each_in(s.entries, [&](const Entry& e) { sink.entry(e); }); };
+    const auto enter = [](std::vector<Frame>& stack, const SharedList<Section>& list, std::size_t level) {
+        const std::span<const Section> first = list.leaf(0);
+        stack.push_back({&list, 0, first.data(), first.data() + first.size(), level});
+    };
     sink.header(root.name, level);
-    for (const Entry& e : root.entries) sink.entry(e);
+    entries(root);
     if (root.sections.empty()) return;
-    std::vector<Frame> stack{{root.sections.begin(), root.sections.end(), level + 1}};
+    std::vector<Frame> stack;
+    enter(stack, root.sections, level + 1);
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.end) {
-            stack.pop_back();
+            if (++top.leaf == top.list->leaf_count()) {
+                stack.pop_back();
+            } else {
+                const std::span<const Section> leaf = top.list->leaf(top.leaf);
+                top.next = leaf.data();
+                top.end = leaf.data() + leaf.size();
+            }
             continue;
         }
         const Section& child = *top.next++;
         const std::size_t child_level = top.level;
         sink.header(child.name, child_level);
-        for (const Entry& e : child.entries) sink.entry(e);
-        if (!child.sections.empty()) stack.push_back({child.sections.begin(), child.sections.end(), child_level + 1});
+        entries(child);
+        if (!child.sections.empty()) enter(stack, child.sections, child_level + 1);
     }
-}
-
-template <class Sink>
-void walk_document(const Document& doc, Sink& sink) {
-    for (const Entry& e : doc.entries) sink.entry(e);
-    for (const Section& s : doc.sections) walk_section(s, 1, sink);
 }
 
 struct SizeSink {
@@ -183,7 +200,10 @@ void write_section(std::string& out, const Section& section, std::size_t level) 
 
 std::string Document::to_string() const {
     std::string out;
-    append_walk(out, [&](auto& sink) { walk_document(*this, sink); });
+    append_walk(out, [&](auto& sink) {
+        for_each_in(entries, [&](const Entry& e) { sink.entry(e); });
+        for_each_in(sections, [&](const Section& s) { walk_section(s, 1, sink); });
+    });
     return out;
 }
 
