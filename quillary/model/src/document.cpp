@@ -2,6 +2,7 @@
 
 #include "large_buffer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -192,6 +193,46 @@ void append_walk(std::string& out, Walk walk) {
     out.resize(start + size.size);
 }
 
+// Writes in one walk into storage sized from an estimate, checking the room
+// per line and growing it should the estimate fall short. For a whole large
+// document, whose lists lie all over memory: a sizing walk before the
+// writing one would reach every one of them twice.
+class GrowingSink {
+public:
+    GrowingSink(std::string& out, std::size_t estimate) : out_(out), start_(out.size()) {
+        grow(estimate + estimate / 16 + kSlack);
+    }
+    void header(const std::string& name, std::size_t level) {
+        room(level + name.size() + 3);
+        raw_.header(name, level);
+    }
+    void entry(const Entry& e) {
+        room(e.key.size() + e.value.size() + 2);
+        raw_.entry(e);
+    }
+    // Cuts the string to what was written.
+    void finish() { out_.resize(static_cast<std::size_t>(raw_.p - out_.data())); }
+
+private:
+    void room(std::size_t bytes) {
+        if (bytes + kSlack > static_cast<std::size_t>(limit_ - raw_.p)) grow(bytes + kSlack);
+    }
+    void grow(std::size_t more) {
+        const std::size_t used = raw_.p ? static_cast<std::size_t>(raw_.p - out_.data()) : start_;
+        const std::size_t had = out_.capacity();
+        out_.reserve(std::max(used + more, had + had / 2));
+        if (out_.capacity() != had) prefer_large_pages(out_.data() + used, out_.capacity() - used);
+        out_.resize(out_.capacity());
+        raw_.p = out_.data() + used;
+        limit_ = out_.data() + out_.size();
+    }
+
+    std::string& out_;
+    std::size_t start_;
+    RawSink raw_{nullptr};
+    char* limit_ = nullptr;
+};
+
 } // namespace
 
 void write_section(std::string& out, const Section& section, std::size_t level) {
@@ -199,11 +240,19 @@ void write_section(std::string& out, const Section& section, std::size_t level) 
 }
 
 std::string Document::to_string() const {
-    std::string out;
-    append_walk(out, [&](auto& sink) {
+    const auto walk = [&](auto& sink) {
         for_each_in(entries, [&](const Entry& e) { sink.entry(e); });
         for_each_in(sections, [&](const Section& s) { walk_section(s, 1, sink); });
-    });
+    };
+    std::string out;
+    if (text_size_hint == 0) {
+        append_walk(out, walk);
+    } else {
+        GrowingSink sink(out, text_size_hint);
+        walk(sink);
+        sink.finish();
+    }
+    text_size_hint = out.size();
     return out;
 }
 

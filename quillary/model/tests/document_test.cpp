@@ -260,3 +260,21 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOwnsOnlyWhatChanged) {
     // The original holds what it held.
     EXPECT_EQ(big.sections[middle].entries[1].value, "x");
 }
+
+// Writing sizes its storage from the length of the text last read or written;
+// a document that grew far beyond it (or shrank) still writes exactly.
+TEST(QuillaryDocumentText, WritesTheSameWhateverItsSizeWasBefore) {
+    Document grown = Document::from_string("# A\nk v\n");
+    for (int i = 0; i < 20000; ++i) grown.sections.mut(0).entries.emplace_back("key" + std::to_string(i), std::string(i % 40, 'v'));
+    Document shrunk = Document::from_string(numbered_sections(3000));
+    shrunk.sections.erase(1, shrunk.sections.size());
+    for (const Document* doc : {&grown, &shrunk}) {
+        Document unsized;
+        unsized.entries = doc->entries;
+        unsized.sections = doc->sections;
+        ASSERT_EQ(unsized.text_size_hint, 0u);
+        const std::string expected = unsized.to_string();
+        EXPECT_EQ(doc->to_string(), expected);
+        EXPECT_EQ(doc->to_string(), expected) << "written again from its own length";
+    }
+}

@@ -104,7 +104,14 @@ struct Document {
     // its entries go to the end of its parent's entries.
     void dissolve_section(const arbolet::NodePath& path);
 
-    friend bool operator==(const Document&, const Document&) = default;
+    friend bool operator==(const Document& a, const Document& b) {
+        return a.entries == b.entries && a.sections == b.sections;
+    }
+
+    // About how long the text is: of the text read, then of the last one
+    // written. Writing a large document in one walk needs it; it is no part
+    // of the document's value.
+    mutable std::size_t text_size_hint = 0;
 };
 
 // Appends the text form of `section` and its subtree at header level `level`
