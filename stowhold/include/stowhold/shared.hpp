@@ -7,6 +7,8 @@
 // record publishes only a text it has rendered anyway (at a commit or a save)
 // and otherwise leaves the record behind, to be caught up before anyone else
 // reads it: a keystroke in a large document then costs what it changes.
+// Formats whose values share structure between copies publish the value
+// itself, which the others take without reading any text.
 
 #include "stowhold/lifecycle.hpp"
 #include "stowhold/store.hpp"
