@@ -179,14 +179,20 @@ struct RawSink {
     }
 };
 
+// Gives `out` at least `capacity`, asking for large pages past `from` when
+// that took new storage.
+void reserve_preferring_large_pages(std::string& out, std::size_t capacity, std::size_t from) {
+    const std::size_t had = out.capacity();
+    out.reserve(capacity);
+    if (out.capacity() != had) prefer_large_pages(out.data() + from, out.capacity() - from);
+}
+
 template <class Walk>
 void append_walk(std::string& out, Walk walk) {
     SizeSink size;
     walk(size);
     const std::size_t start = out.size();
-    const std::size_t had = out.capacity();
-    out.reserve(start + size.size + kSlack);
-    if (out.capacity() != had) prefer_large_pages(out.data() + start, out.capacity() - start);
+    reserve_preferring_large_pages(out, start + size.size + kSlack, start);
     out.resize(start + size.size + kSlack);
     RawSink raw{out.data() + start};
     walk(raw);
@@ -219,9 +225,7 @@ private:
     }
     void grow(std::size_t more) {
         const std::size_t used = raw_.p ? static_cast<std::size_t>(raw_.p - out_.data()) : start_;
-        const std::size_t had = out_.capacity();
-        out_.reserve(std::max(used + more, had + had / 2));
-        if (out_.capacity() != had) prefer_large_pages(out_.data() + used, out_.capacity() - used);
+        reserve_preferring_large_pages(out_, std::max(used + more, out_.capacity() + out_.capacity() / 2), used);
         out_.resize(out_.capacity());
         raw_.p = out_.data() + used;
         limit_ = out_.data() + out_.size();

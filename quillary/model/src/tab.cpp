@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>

@@ -211,8 +211,6 @@ public:
     }
     void clear() { spine_.reset(); }
 
-    void swap(SharedList& other) noexcept { spine_.swap(other.spine_); }
-
     // Hands each element this list alone holds to `f` (which may move parts
     // out of it), for taking a deep structure apart without recursion.
     template <class F>
