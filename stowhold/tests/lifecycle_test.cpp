@@ -140,7 +140,6 @@ TEST(StowholdLifecycleHistory, BudgetDropsTheOldestStepsButNeverTheSavedOne) {
 // next one still holds of it.
 TEST(StowholdLifecycleHistory, SharedSnapshotsKeepTheWholeDocumentWeighed) {
     stowhold::History<int> history(0, 100);
-    history.set_incremental(true);
     history.set_budget(112);
     history.push(1, 5);
     history.push(2, 5);
@@ -175,6 +174,9 @@ struct Fragile {
     }
     static std::optional<Fragile> merge(std::string_view, std::string_view, std::string_view) { return {}; }
     std::string store() const { return text.body; }
+    static bool same_text(const Fragile& a, const Fragile& b) { return Text::same_text(a.text, b.text); }
+    std::size_t footprint() const { return text.footprint(); }
+    std::size_t own_footprint() const { return text.own_footprint(); }
 };
 
 // Running out of memory in a commit, an undo or a redo leaves the document

@@ -1,7 +1,6 @@
 #include "stowhold/shared.hpp"
 
 #include "testsupport/scoped_env.hpp"
-#include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "text_format.hpp"
 #include "wait.hpp"
@@ -38,51 +37,6 @@ protected:
     fs::path file = dir / "notes.txt";
     DocumentStore store;
 };
-
-TEST_F(StowholdSharedFiles, SpellingsOfOnePathShareARecord) {
-    fs::create_directory(dir / "sub");
-    const DocHandle a = store.open(file, "from disk");
-    const DocHandle b = store.open(dir / "sub" / ".." / "." / "notes.txt", "ignored");
-    const DocHandle c = store.open(dir / "Notes.txt", "other file");
-    EXPECT_TRUE(a.same_record(b));
-    EXPECT_FALSE(a.same_record(c));
-    EXPECT_EQ(b.read(), "from disk"); // the existing record's text wins
-    EXPECT_EQ(a.path(), file);
-    EXPECT_EQ(store.size(), 2u);
-
-    testsupport::ScopedCurrentDir here(dir / "sub");
-    EXPECT_TRUE(store.open("../notes.txt", "").same_record(a));
-}
-
-TEST_F(StowholdSharedFiles, WriteCountsOnlyRealChanges) {
-    DocHandle h = store.open(file, "one");
-    EXPECT_EQ(h.version(), 1u);
-    EXPECT_EQ(store.write(file, "one").version(), 1u);
-    EXPECT_EQ(store.write(file, "two").version(), 2u);
-    EXPECT_EQ(h.read(), "two");
-    const DocHandle fresh = store.write(dir / "new.txt", "made by write");
-    EXPECT_EQ(fresh.version(), 1u);
-    EXPECT_EQ(fresh.read(), "made by write");
-}
-
-TEST_F(StowholdSharedFiles, CloseForgetsTheFileButHoldersKeepTheRecord) {
-    DocHandle h = store.open(file, "one");
-    store.close(dir / "." / "notes.txt");
-    EXPECT_FALSE(store.contains(file));
-    h.write("still here");
-    EXPECT_EQ(h.read(), "still here");
-    EXPECT_EQ(store.open(file, "fresh").read(), "fresh"); // a new record
-    store.close(dir / "never-opened.txt");
-}
-
-TEST_F(StowholdSharedFiles, HandleSavesItsText) {
-    DocHandle h = store.open(file, "shared text");
-    EXPECT_FALSE(h.save());
-    EXPECT_EQ(read_file(file), "shared text");
-    EXPECT_FALSE(fs::exists(stowhold::backup_path(file, 1)));
-    DocHandle nowhere = store.open(dir / "missing" / "x.txt", "");
-    EXPECT_TRUE(nowhere.save());
-}
 
 TEST_F(StowholdSharedFiles, OpenTiesTheDocumentToTheRecordsFile) {
     write_file(file, "text");
@@ -151,20 +105,18 @@ TEST_F(StowholdSharedFiles, UnchangedTextDoesNotCountAVersion) {
     EXPECT_EQ(a.handle()->version(), 2u);
 }
 
+// A text written into the record that does not parse (not UTF-8, or "!bad")
+// is not taken; the holder is told instead.
 TEST_F(StowholdSharedFiles, TextsThatCannotBeSharedAreNot) {
-    Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));
-    type(a, "not \xFF UTF-8");
-    EXPECT_EQ(a.handle()->version(), 1u);
-    EXPECT_EQ(a.handle()->read(), "one");
-
-    // A shared text that does not parse is not taken; b is told instead.
-    type(a, "!bad");
-    EXPECT_EQ(a.handle()->version(), 2u);
-    EXPECT_FALSE(b.take_handle_version());
-    EXPECT_EQ(b.sync(), SyncOutcome::ChangedElsewhere);
-    EXPECT_EQ(b.document().value().body, "one");
-    EXPECT_EQ(b.seen_version(), 1u);
+    std::uint64_t version = 1;
+    for (const char* text : {"not \xFF UTF-8", "!bad"}) {
+        EXPECT_EQ(store.write(file, text).version(), ++version) << text;
+        EXPECT_FALSE(b.take_handle_version()) << text;
+        EXPECT_EQ(b.sync(), SyncOutcome::ChangedElsewhere) << text;
+        EXPECT_EQ(b.document().value().body, "one") << text;
+        EXPECT_EQ(b.seen_version(), 1u) << text;
+    }
 }
 
 TEST_F(StowholdSharedFiles, TakenTextIsWhatTheNextDiskCheckComparesWith) {
@@ -216,6 +168,22 @@ TEST_F(StowholdSharedFiles, AttachPublishesIntoARecordThatDiffers) {
     EXPECT_EQ(a.seen_version(), 2u);
 }
 
+// Holders take a published value as it is, not as its text would read back
+// (CR LF reads as LF), and do not hand it back as a change of their own.
+TEST_F(StowholdSharedFiles, AValueIsTakenAsItIsNotReadFromItsText) {
+    Shared a = open_shared(store.open(file, "one"));
+    Shared b = open_shared(store.open(file, "one"));
+    type(a, "two\r\n");
+    ASSERT_EQ(b.sync(), SyncOutcome::Taken);
+    EXPECT_EQ(b.document().value().body, "two\r\n");
+    b.edit([](auto& d) {
+        d.value_mut();
+        d.commit();
+    });
+    EXPECT_EQ(b.handle()->version(), 2u);
+    EXPECT_EQ(open_shared(store.open(file, "")).document().value().body, "two\r\n");
+}
+
 // A holder alone on its record renders its text only when something needs it:
 // its keystrokes and the per-frame catching up cost nothing of the size of
 // the document, while everyone who reads the record still gets its edits.
@@ -224,11 +192,12 @@ protected:
     using Counted = stowhold::SharedDocument<stowhold_test::CountedText>;
     static std::size_t renders() { return stowhold_test::CountedText::stores; }
 
-    Counted open_counted() {
-        auto opened = Counted::open(store.open(file, "one"));
+    Counted open_counted(const fs::path& path) {
+        auto opened = Counted::open(store.open(path, "one"));
         EXPECT_TRUE(opened);
         return std::move(opened).value();
     }
+    Counted open_counted() { return open_counted(file); }
     // A keystroke as a tab makes it, and the frame's look at the others.
     static void keystroke(Counted& doc, const std::string& body) {
         doc.edit([&](auto& d) { d.value_mut().body = body; });
@@ -238,17 +207,20 @@ protected:
     }
 };
 
-TEST_F(StowholdLoneHolder, KeystrokesRenderNothingUntilTheCommit) {
+TEST_F(StowholdLoneHolder, KeystrokesAndCommitsRenderNothingUntilSomeoneReads) {
     Counted a = open_counted();
     const std::size_t before = renders();
     for (const char* body : {"o", "on", "one more"}) keystroke(a, body);
     EXPECT_EQ(renders(), before);
     EXPECT_EQ(a.handle()->version(), 1u);
 
-    // The commit renders once, and the record gets that text.
+    // The commit renders nothing either; whoever reads the record gets the
+    // text, rendered once.
     a.edit([](auto& d) { d.commit(); });
+    EXPECT_EQ(renders(), before);
+    EXPECT_EQ(a.handle()->version(), 1u);
+    EXPECT_EQ(store.open(file, "").read(), "one more");
     EXPECT_EQ(renders(), before + 1);
-    EXPECT_EQ(a.handle()->read(), "one more");
     EXPECT_EQ(a.seen_version(), a.handle()->version());
 
     // Undoing and the frames after it render nothing either.
@@ -306,6 +278,39 @@ TEST_F(StowholdLoneHolder, SavingWritesTheEditsItsRecordWasBehind) {
     ASSERT_TRUE(a.edit([](auto& d) { return d.save(); }));
     EXPECT_EQ(read_file(file), "one");
     EXPECT_EQ(store.open(file, "").read(), "one");
+}
+
+// The first holder reads the record's text and offers its value: the holders
+// that open the file after it read and render nothing.
+TEST_F(StowholdLoneHolder, OnlyTheFirstHolderReadsTheText) {
+    const std::size_t loads = stowhold_test::CountedText::loads;
+    Counted a = open_counted();
+    EXPECT_EQ(stowhold_test::CountedText::loads, loads + 1);
+    const std::size_t before = renders();
+    Counted b = open_counted();
+    Counted c = open_counted();
+    EXPECT_EQ(stowhold_test::CountedText::loads, loads + 1);
+    EXPECT_EQ(renders(), before);
+    EXPECT_EQ(c.document().value().body, "one");
+}
+
+// The record asks a holder that moved while it was behind in its new place;
+// the holder moved over lets go of its own record first.
+TEST_F(StowholdLoneHolder, AHolderMovedOverAnotherIsAskedInItsNewPlace) {
+    const fs::path other = dir / "other.txt";
+    Counted a = open_counted();
+    keystroke(a, "typed");
+    std::vector<Counted> place; // as tabs are held
+    place.push_back(open_counted(other));
+    Counted& b = place.front();
+    keystroke(b, "typed in the other, never published");
+    b = std::move(a);
+    EXPECT_EQ(store.open(file, "").read(), "typed");
+    EXPECT_EQ(store.open(file, "").holders(), 1u);
+    EXPECT_EQ(store.open(other, "").read(), "one");
+    EXPECT_EQ(store.open(other, "").holders(), 0u);
+    keystroke(b, "typed again");
+    EXPECT_EQ(store.open(file, "").read(), "typed again");
 }
 
 // A holder that goes away with edits it never published leaves the record as

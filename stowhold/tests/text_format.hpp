@@ -1,10 +1,12 @@
 #pragma once
 // A minimal file format for the lifecycle tests: the text itself, with CR LF
-// read as LF (so a file can differ from its stored form) and a line "!bad"
-// that does not parse.
+// read as LF (so a file can differ from its stored form); "!bad", and bytes
+// that are not UTF-8, do not parse. Its copies share nothing, so a value
+// holds all of its text as its own.
 
 #include "stowhold/merge.hpp"
 #include "stowhold/result.hpp"
+#include "stowhold/utf8.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -23,6 +25,7 @@ struct Text {
 
     static stowhold::Result<Text, BadLine> load(std::string_view bytes) {
         if (auto at = bytes.find("!bad"); at != bytes.npos) return stowhold::failure(BadLine{at});
+        if (auto at = stowhold::first_invalid_utf8(bytes)) return stowhold::failure(BadLine{*at});
         Text text;
         text.body.reserve(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -41,14 +44,19 @@ struct Text {
     }
 
     std::string store() const { return body; }
+    static bool same_text(const Text& a, const Text& b) { return a.body == b.body; }
+    std::size_t footprint() const { return body.size(); }
+    std::size_t own_footprint() const { return body.size(); }
 };
 
-// The same text, counting how often a value is rendered.
+// The same text, counting how often a value is rendered and read.
 struct CountedText {
     std::string body;
     inline static std::size_t stores = 0;
+    inline static std::size_t loads = 0;
 
     static stowhold::Result<CountedText, BadLine> load(std::string_view bytes) {
+        ++loads;
         auto text = Text::load(bytes);
         if (!text) return stowhold::failure(text.error());
         return CountedText{std::move(text).value().body};
@@ -64,6 +72,9 @@ struct CountedText {
         ++stores;
         return body;
     }
+    static bool same_text(const CountedText& a, const CountedText& b) { return a.body == b.body; }
+    std::size_t footprint() const { return body.size(); }
+    std::size_t own_footprint() const { return body.size(); }
 };
 
 } // namespace stowhold_test

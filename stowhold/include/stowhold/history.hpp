@@ -3,6 +3,11 @@
 // current value corresponds to, and the one that matches the file on disk.
 // The snapshots together stay within a memory budget: the oldest steps go
 // first, but never the current one nor the one that matches the disk.
+//
+// Snapshots share what they did not change with the one before: each is
+// weighed by what it holds of its own, the first by all it holds. Dropping
+// one then frees about what its successor changed (the rest lives on in the
+// successor), so the successor takes its weight.
 
 #include <cstddef>
 #include <deque>
@@ -96,18 +101,12 @@ public:
 
     void mark_saved() { saved_ = cursor_; }
 
-    // Snapshots that share what they did not change with the one before
-    // are weighed by what they hold of their own, the first by all it holds.
-    // Dropping one then frees about what its successor changed (the rest
-    // lives on in the successor), so the successor takes its weight.
-    void set_incremental(bool incremental) { incremental_ = incremental; }
-
     // Drops the oldest step that is neither current nor saved; false when
     // there is none.
     bool drop_oldest() {
         for (std::size_t i = 0; i < snapshots_.size(); ++i) {
             if (i == cursor_ || (saved_ && i == *saved_)) continue;
-            if (incremental_ && i + 1 < snapshots_.size()) {
+            if (i + 1 < snapshots_.size()) {
                 total_ -= weights_[i + 1];
                 weights_[i + 1] = weights_[i];
             } else {
@@ -134,7 +133,6 @@ private:
     std::size_t budget_ = default_budget;
     std::size_t cursor_ = 0;
     std::optional<std::size_t> saved_;
-    bool incremental_ = false;
 };
 
 } // namespace stowhold

@@ -34,15 +34,26 @@ template <class T, class E>
 struct is_result_of<Result<T, E>, T> : std::true_type {};
 } // namespace detail
 
-// What the lifecycle asks of a value type: copies (snapshots are copies),
-// `load` from bytes or a parse error of the format's choice, a three-way
-// `merge` of bytes (no value: cannot be merged), and `store` to bytes. Two
-// values are the same exactly when their stored bytes are.
+// What the lifecycle asks of a value type:
+// - copies: snapshots and the values holders of one file hand each other
+//   are copies, which a format may make share what neither changes since;
+// - `load` from bytes, or a parse error of the format's choice; a value's
+//   text is UTF-8 when the bytes it was loaded from and the edits made to it
+//   are (the values shared between holders are not checked again);
+// - a three-way `merge` of bytes (no value: cannot be merged);
+// - `store` to bytes. Two values are the same exactly when their stored
+//   bytes are, and `same_text` says whether they are without storing them;
+// - `footprint`, the bytes a value holds, and `own_footprint`, the bytes it
+//   holds that no copy it was made from shares (what one more undo step of
+//   it costs). A format whose copies share nothing answers the same for both.
 template <class T>
 concept FileFormat = std::copyable<T> && requires(const T& value, std::string_view bytes) {
     { T::merge(bytes, bytes, bytes) } -> std::same_as<std::optional<T>>;
     { value.store() } -> std::same_as<std::string>;
     requires detail::is_result_of<decltype(T::load(bytes)), T>::value;
+    { T::same_text(value, value) } -> std::convertible_to<bool>;
+    { value.footprint() } -> std::convertible_to<std::size_t>;
+    { value.own_footprint() } -> std::convertible_to<std::size_t>;
 };
 
 template <FileFormat T>
@@ -128,30 +139,12 @@ class Document {
 public:
     using Text = std::shared_ptr<const std::string>;
 
-    // A format whose values share structure between copies may say whether
-    // two render the same text without rendering them, and what a value
-    // holds that no copy shares (what one more snapshot of it costs).
-    static constexpr bool compares_without_text = requires(const T& a) {
-        { T::same_text(a, a) } -> std::convertible_to<bool>;
-        { a.own_footprint() } -> std::convertible_to<std::size_t>;
-    };
-
-    // An untitled, clean document of the value.
+    // An untitled, clean document of the value. Its text is rendered when
+    // first asked for: opening a large file holds its text once (in the
+    // file's record), not twice.
     explicit Document(T value) : history_(value), value_(std::move(value)) {
-        history_.set_incremental(compares_without_text);
-        if constexpr (compares_without_text) {
-            // Its text is rendered when first asked for: opening a large
-            // file holds its text once (in the file's record), not twice.
-            history_.set_current_weight(value_.footprint());
-            disk_value_.emplace(value_);
-            return;
-        }
-        const Text text = render(value_);
-        history_.set_current_weight(weigh(value_, *text));
-        disk_text_ = text;
-        disk_value_.reset();
-        value_text_ = text;
-        snapshot_text_ = text;
+        history_.set_current_weight(value_.footprint());
+        disk_value_.emplace(value_);
     }
 
     const T& value() const { return value_; }
@@ -190,33 +183,19 @@ public:
     bool value_text_at_hand() const { return value_text_ || (!dirty_ && snapshot_text_); }
 
     // Records the value as a new snapshot if its text differs from the
-    // current snapshot's; edits that cancel out leave no trace. Should memory
-    // run out, nothing changes (the value stays uncommitted).
+    // current snapshot's; edits that cancel out leave no trace. Neither text
+    // is rendered: a large document's step costs what the edit changed.
+    // Should memory run out, nothing changes (the value stays uncommitted).
     void commit() {
         if (!dirty_) return;
-        if constexpr (compares_without_text) {
-            // Neither text is rendered: a large document's step costs what
-            // the edit changed.
-            if (T::same_text(value_, history_.current())) {
-                dirty_ = false;
-                value_text_ = snapshot_text_;
-                return;
-            }
-            history_.push(value_, value_.own_footprint());
+        if (T::same_text(value_, history_.current())) {
             dirty_ = false;
-            snapshot_text_ = value_text_;
+            value_text_ = snapshot_text_;
             return;
         }
-        const Text text = shared_value_text();
-        const Text current = snapshot_text();
-        if (text == current || *text == *current) {
-            dirty_ = false;
-            value_text_ = current;
-            return;
-        }
-        history_.push(value_, weigh(value_, *text));
+        history_.push(value_, value_.own_footprint());
         dirty_ = false;
-        snapshot_text_ = text;
+        snapshot_text_ = value_text_;
     }
 
     bool undo() {
@@ -252,30 +231,19 @@ public:
         return any;
     }
 
-    // Makes `value` the current value, clean, with a fresh history.
+    // Makes `value` the current value, clean, with a fresh history. Its
+    // text is rendered only should someone need it.
     void adopt(T value) {
-        if constexpr (compares_without_text) {
-            const std::size_t weight = value.footprint();
-            restart_unrendered(std::move(value), weight);
-            return;
-        }
-        const Text text = render(value);
-        disk_text_ = text;
-        disk_value_.reset();
-        history_.restart(value, weigh(value, *text));
-        value_ = std::move(value);
-        dirty_ = false;
-        value_text_ = text;
-        snapshot_text_ = text;
+        const std::size_t weight = value.footprint();
+        restart(std::move(value), weight);
     }
 
-    // Makes `value` the current value, clean, with a fresh history, like
-    // adopt, but renders nothing: for a value taken from another holder of
-    // the file, whose text is rendered only should someone need it. Its
-    // weight is taken to be the one of the value it replaces.
-    void adopt_shared(T value) requires compares_without_text {
+    // Like adopt, for a value taken from another holder of the file, which
+    // is not weighed again: it is taken to weigh what the value it replaces
+    // did.
+    void adopt_shared(T value) {
         const std::size_t weight = history_.first_weight();
-        restart_unrendered(std::move(value), weight);
+        restart(std::move(value), weight);
     }
 
     // Replaces the path and with it the watcher (none without a path, or
@@ -419,7 +387,7 @@ private:
 
     // A clean, fresh history of `value`, whose texts are rendered when
     // first asked for.
-    void restart_unrendered(T value, std::size_t weight) {
+    void restart(T value, std::size_t weight) {
         disk_value_.emplace(value);
         disk_text_.reset();
         history_.restart(value, weight);
@@ -460,14 +428,6 @@ private:
         snapshot_text_.reset();
         value_text_.reset();
         dirty_ = false;
-    }
-
-    // What a snapshot costs: the format's own estimate, or its text's size.
-    static std::size_t weigh(const T& value, const std::string& text) {
-        if constexpr (requires { { value.footprint() } -> std::convertible_to<std::size_t>; })
-            return value.footprint();
-        else
-            return text.size();
     }
 
     History<T> history_;
