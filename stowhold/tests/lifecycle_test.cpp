@@ -377,6 +377,24 @@ TEST_F(StowholdLifecycleFiles, ModifiedDocumentReportsAConflict) {
     EXPECT_EQ(doc.disk_text(), "one");
 }
 
+// The bytes of a conflict are kept as seen: reloading from them takes the
+// file as the poll read it, without reading it again.
+TEST_F(StowholdLifecycleFiles, ReloadSeenTakesTheBytesThePollRead) {
+    Doc doc = open("one");
+    edit(doc, "mine");
+    doc.commit();
+    write_file(file, "theirs\r\n");
+    ASSERT_EQ(poll_until_change(doc), DiskChange::Conflict);
+    ASSERT_NE(doc.seen().bytes, nullptr);
+    EXPECT_EQ(*doc.seen().bytes, "theirs\r\n");
+    write_file(file, "changed again");
+    ASSERT_TRUE(doc.reload_seen());
+    EXPECT_EQ(doc.value().body, "theirs\n");
+    EXPECT_EQ(doc.disk_text(), "theirs\n");
+    EXPECT_FALSE(doc.is_modified());
+    EXPECT_EQ(doc.history().size(), 1u);
+}
+
 TEST_F(StowholdLifecycleFiles, ChangeToTheKnownTextIsIgnored) {
     Doc doc = open("same");
     edit(doc, "mine, unsaved");

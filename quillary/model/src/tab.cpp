@@ -163,14 +163,19 @@ bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& st
     return true;
 }
 
-void Tab::reload() {
-    auto result = doc_.edit([](auto& d) { return d.reload(); });
+template <class Reload>
+void Tab::reload_with(Reload&& reload) {
+    auto result = doc_.edit(std::forward<Reload>(reload));
     if (!result) {
         report("reload failed: ", result.error().text());
         return;
     }
     conflict_.reset();
     unreadable_ = false;
+}
+
+void Tab::reload() {
+    reload_with([](auto& d) { return d.reload(); });
 }
 
 Followed Tab::follow() {
@@ -182,13 +187,12 @@ Followed Tab::follow() {
     }
     const auto change = doc_.edit([](auto& d) { return d.poll(); });
     if (change == stowhold::DiskChange::Conflict) {
-        std::optional<std::string> theirs;
-        if (path())
-            if (auto bytes = stowhold::read_whole_file(*path())) theirs = std::move(bytes).value();
         // Another tab on the same file may have saved exactly this tab's
-        // edits; then there is nothing to choose between.
+        // edits; then there is nothing to choose between. The file is not
+        // read again: the poll kept what it read.
+        auto theirs = doc_.document().seen().bytes;
         if (theirs && *theirs == text()) {
-            reload();
+            reload_with([](auto& d) { return d.reload_seen(); });
             followed.replaced = true;
         } else {
             weigh_conflict(std::move(theirs));
@@ -245,14 +249,17 @@ void Tab::keep_mine() {
 // Whether the versions merge is worked out beside the interface: a large
 // file's merge takes a second, and the notice shows at once without its
 // Merge button, which comes when the answer does.
-void Tab::weigh_conflict(std::optional<std::string> theirs) {
+//
+// The task gets texts of its own to read (shared and immutable), never the
+// documents or the record, which belong to the interface thread.
+void Tab::weigh_conflict(std::shared_ptr<const std::string> theirs) {
     conflict_ = false;
     if (!theirs) return;
     const auto& document = doc_.document();
-    weighing_ = std::async(std::launch::async,
-                           [base = document.disk_text(), ours = document.value_text(), theirs = std::move(*theirs)] {
-                               return Document::merge(base, ours, theirs).has_value();
-                           });
+    weighing_ = std::async(std::launch::async, [base = document.shared_disk_text(),
+                                                ours = document.shared_value_text(), theirs = std::move(theirs)] {
+        return Document::merge(*base, *ours, *theirs).has_value();
+    });
 }
 
 void Tab::take_weighing() {

@@ -305,6 +305,25 @@ TEST(QuillaryEditorApp, ConflictAnswers) {
     }
 }
 
+// Another tab on the file saves the edits this tab made: nothing to choose
+// between, so this tab takes the file as saved instead of a conflict.
+TEST(QuillaryEditorApp, EditsAnotherTabSavedAreTakenAsSaved) {
+    TempDir dir;
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    write_file(dir / "a.txt", "k 1\n");
+    EditorApp app({dir / "a.txt", dir.path() / "sub" / ".." / "a.txt"});
+    app.select(1);
+    edit(app, command::SetValue{{}, 0, "mine"});
+    app.follow_outside_changes();
+    ASSERT_FALSE(app.tab(0).is_modified());
+    app.select(0);
+    app.save();
+    ASSERT_EQ(read_file(dir / "a.txt"), "k mine\n");
+    ASSERT_TRUE(follow_until(app, [&] { return !app.tab(1).is_modified(); }));
+    EXPECT_FALSE(app.tab(1).conflict());
+    EXPECT_EQ(text_of(app, 1), "k mine\n");
+}
+
 TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     TempDir dir;
     fs::create_directories(dir / "gone");

@@ -160,6 +160,14 @@ public:
     const std::optional<std::filesystem::path>& path() const { return path_; }
     // The text last read from or written to the file.
     const std::string& disk_text() const { return *shared_disk_text(); }
+    // The same text, shared: rendered once, when first asked for.
+    const Text& shared_disk_text() const {
+        if (!disk_text_) {
+            disk_text_ = render(*disk_value_);
+            disk_value_.reset();
+        }
+        return disk_text_;
+    }
     const Watcher* watcher() const { return watcher_ ? &*watcher_ : nullptr; }
     // Whether outside changes of the file are noticed as they happen.
     bool watching() const { return watcher_.has_value(); }
@@ -167,7 +175,8 @@ public:
     // folder cannot be watched): outside changes are only found when a save
     // checks the file, or by reload. Worth telling the user once.
     bool unwatched() const { return path_ && !watcher_; }
-    // What the document last saw of the file at its path.
+    // What the document last saw of the file at its path; its bytes are
+    // those the last poll, reload, save or merge read or wrote.
     const DiskState& seen() const { return seen_; }
     unsigned backups() const { return backups_; }
 
@@ -329,9 +338,21 @@ public:
         return {};
     }
 
+    // Like reload, with the bytes last read from the file (those of the
+    // poll that reported a conflict, say) instead of reading it again.
+    Result<void, OpenError<ParseError<T>>> reload_seen() {
+        using Error = OpenError<ParseError<T>>;
+        if (!path_ || !seen_.bytes) return reload();
+        auto loaded = T::load(*seen_.bytes);
+        if (!loaded) return failure(Error::parse(loaded.error()));
+        adopt(std::move(loaded).value());
+        return {};
+    }
+
     // Called once per frame: when the watcher saw a change (or a save found
     // the file changed), compares the file with the text last known on disk.
-    // A clean document takes new contents; a modified one reports a conflict.
+    // A clean document takes new contents; a modified one reports a conflict
+    // (and keeps what it read as seen().bytes).
     // A file that cannot be read or parsed is reported once and looked at
     // again only at its next change (a large file is not read every frame);
     // a file that went away is taken as absent, for a save to make again.
@@ -395,14 +416,6 @@ private:
         dirty_ = false;
         value_text_.reset();
         snapshot_text_.reset();
-    }
-
-    const Text& shared_disk_text() const {
-        if (!disk_text_) {
-            disk_text_ = render(*disk_value_);
-            disk_value_.reset();
-        }
-        return disk_text_;
     }
 
     Text snapshot_text() const {

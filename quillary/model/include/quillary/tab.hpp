@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -107,8 +108,11 @@ private:
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes
     // the answer once it is there.
-    void weigh_conflict(std::optional<std::string> theirs);
+    void weigh_conflict(std::shared_ptr<const std::string> theirs);
     void take_weighing();
+    // Replaces the document with the file's text as `reload` reads it.
+    template <class Reload>
+    void reload_with(Reload&& reload);
     void note_watching();
     template <class F>
     bool or_out_of_memory(F&& edit);
