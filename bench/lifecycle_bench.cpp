@@ -1,5 +1,5 @@
 // What one edit costs the lifecycle layer: the commit that records the undo
-// step and the publishing of the new text to the file's shared record, for
+// step and the publishing of the new value to the file's shared record, for
 // documents of 100 KB to 100 MB. Also the memory each undo step adds,
 // with every step kept, as a user's edits keep them.
 
