@@ -170,9 +170,9 @@ std::string NotKept::describe() const {
 //  - a save that fails after it puts the old backups back only while the file
 //    still holds the text (and a write in place that could not be undone
 //    leaves backup 1 as it is).
-// The new text is never visible under a name of its own for longer than the
-// step that puts it in place, and then locked: a crash leaves no file that a
-// later save does not remove.
+// The new text has a name of its own only for the step that puts it in place
+// (or throughout, where the file system has no unnamed files), and is locked
+// while it has: a crash leaves no file that a later save does not remove.
 Replaced replace_file(const fs::path& file, std::string_view text, const ReplaceOptions& options) {
     Replaced result;
     auto fail = [&](std::error_code ec) {

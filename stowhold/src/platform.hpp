@@ -134,11 +134,6 @@ private:
     FileStamp stamp_;
 };
 
-std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
-// Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
-// in one step where the file system allows.
-std::error_code rename_to_new(const std::filesystem::path& from, const std::filesystem::path& to);
-void remove_file(const std::filesystem::path& path);
 // Flushes a directory's entries, so that a rename inside it survives a crash.
 void sync_directory(const std::filesystem::path& dir);
 
@@ -166,9 +161,10 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
 
     // Copies the regular file `from` (following links) into a new private
-    // file (mode 0600) of a fresh name in this directory, flushed to the
-    // device. Returns that name and the stamp of the file copied, unchanged
-    // during the copy. On failure nothing is left.
+    // file (mode 0600) in this directory, flushed to the device, that gets a
+    // fresh hidden name (temporary_name()) only once it is whole where the
+    // file system allows. Returns that name and the stamp of the file copied,
+    // unchanged during the copy. On failure nothing is left.
     struct Copy {
         std::string name;
         FileStamp source;

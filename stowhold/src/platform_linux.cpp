@@ -371,6 +371,24 @@ std::error_code link_open_file(int fd, int dir, const char* name) {
 // Whether an error opening with O_TMPFILE says the file system has no unnamed files.
 bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
+std::error_code rename_over(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    return {};
+}
+
+// Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
+// in one step where the file system allows.
+std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_error();
+    // A file system that cannot refuse to replace in the same step: look,
+    // then rename, which leaves the moment in between open.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+    if (errno != ENOENT) return last_error();
+    return rename_over(from, to);
+}
+
 } // namespace
 
 Result<Replacement, std::error_code> Replacement::write(const fs::path& target, std::string_view bytes,
@@ -522,23 +540,6 @@ std::error_code InPlaceFile::write(std::string_view bytes) {
     return {};
 }
 
-std::error_code rename_over(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-    return {};
-}
-
-std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_error();
-    // A file system that cannot refuse to replace in the same step: look,
-    // then rename, which leaves the moment in between open.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-    if (errno != ENOENT) return last_error();
-    return rename_over(from, to);
-}
-
-void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
 
 void sync_directory(const fs::path& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -39,10 +39,11 @@ using stowhold_test::crash_text_number;
 using testsupport::read_file;
 using testsupport::write_file;
 
-bool ready(const fs::path& out) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// Waits until the probe has written `word`.
+bool wrote(const fs::path& out, const char* word) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        if (read_file(out).find("ready") != std::string::npos) return true;
+        if (read_file(out).find(word) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
@@ -101,17 +102,19 @@ protected:
     testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path file = dir / "notes.txt";
 
-    // Kills a saving process `kills` times, each after a random delay of up
-    // to `max_delay_us` once its first save is under way, over texts of at
-    // least `least` bytes.
-    void kill_loop(int kills, std::size_t least, int max_delay_us) {
+    // Kills a saving process `kills` times over texts of at least `least`
+    // bytes, each at a random moment of its first save or (every other kill)
+    // of its second. How long a save takes is measured as it goes, as the
+    // machine may be busy.
+    void kill_loop(int kills, std::size_t least) {
         const bool named = GetParam().named;
         write_file(file, crash_text(0, least));
         const fs::path backup = stowhold::backup_path(file, 1);
 
         const unsigned seed = std::random_device{}();
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> delay_us(0, max_delay_us);
+        std::uniform_real_distribution<double> share(0.0, 1.0);
+        std::chrono::steady_clock::duration save_time = std::chrono::milliseconds(1);
 
         constexpr unsigned long kRange = 1000000; // texts one run can save, at most
         unsigned long previous = 0;
@@ -124,8 +127,13 @@ protected:
             Child child({SAVE_PROBE, "loop", file.string(), std::to_string(first), std::to_string(least)},
                         shim_env(named), dir / "probe.out");
             ASSERT_TRUE(child.started());
-            ASSERT_TRUE(ready(dir / "probe.out")) << where;
-            std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+            ASSERT_TRUE(wrote(dir / "probe.out", "ready")) << where;
+            if (kill % 2 == 1) {
+                const auto start = std::chrono::steady_clock::now();
+                ASSERT_TRUE(wrote(dir / "probe.out", "saved")) << where;
+                save_time = std::chrono::steady_clock::now() - start;
+            }
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(save_time * share(random)));
             mid_save += writing_in(child, dir.path());
             child.kill();
             const int status = child.wait();
@@ -182,15 +190,15 @@ protected:
     }
 };
 
-TEST_P(StowholdCrashConsistency, EveryKillLeavesOneWholeSavedText) { kill_loop(100, 0, 40000); }
+TEST_P(StowholdCrashConsistency, EveryKillLeavesOneWholeSavedText) { kill_loop(100, 0); }
 
 // Twelve kills of saves of 80 MB once left four temporary files of that size
-// that nothing ever removed. 32 MB here, unless STOWHOLD_LARGE_SAVE_MB says
+// that nothing ever removed. 16 MB here, unless STOWHOLD_LARGE_SAVE_MB says
 // otherwise (the machine is shared by the whole suite).
 TEST_P(StowholdCrashConsistency, KilledLargeSavesLeaveNothingAfterTheNextSave) {
     const char* mb = std::getenv("STOWHOLD_LARGE_SAVE_MB");
-    const std::size_t size = mb && std::atoi(mb) > 0 ? static_cast<std::size_t>(std::atoi(mb)) : 32;
-    kill_loop(12, size << 20, static_cast<int>(size) * 25000);
+    const std::size_t size = mb && std::atoi(mb) > 0 ? static_cast<std::size_t>(std::atoi(mb)) : 16;
+    kill_loop(12, size << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, StowholdCrashConsistency,

@@ -14,7 +14,7 @@
 //   save_probe loop FILE FIRST [LEAST]
 //       Opens FILE and saves crash_text(FIRST, LEAST), crash_text(FIRST + 1,
 //       LEAST), ... until killed; writes "ready" once the first save is under
-//       way.
+//       way, and "saved N" after each.
 //
 //   save_probe pause FILE NEW_TEXT
 //       Opens FILE as the editor does and saves NEW_TEXT; the save stops the
@@ -222,6 +222,8 @@ int loop(const std::filesystem::path& file, unsigned long first, std::size_t lea
             std::fprintf(stderr, "save_probe: save %lu failed\n", i);
             return 1;
         }
+        std::printf("saved %lu\n", i);
+        std::fflush(stdout);
     }
 }
 
