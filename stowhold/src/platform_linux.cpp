@@ -399,7 +399,7 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
     made.fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (made.fd_ >= 0) {
         // Locked now, so that the name it gets later is locked from the start.
-        (void)::flock(made.fd_, LOCK_EX);
+        (void)::flock(made.fd_, LOCK_EX | LOCK_NB);
     } else if (no_unnamed_files(errno)) {
         // A file system without unnamed files: a hidden name, locked at once,
         // and kept only when it still names this file once locked (a later
