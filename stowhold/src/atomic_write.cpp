@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace stowhold {
 namespace fs = std::filesystem;
@@ -92,22 +94,48 @@ Check check(const fs::path& target, const DiskState& expected, const std::string
     return result;
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!placed_) platform::remove_file(path_);
+// The state of the file at `target` after it was written, when it is still
+// the file written (else someone replaced it again already, and nothing is
+// vouched for).
+void describe_placed(const fs::path& target, const FileStamp& written, Replaced& result) {
+    auto after = platform::probe(target);
+    if (after && after->kind == platform::Entry::Kind::Regular && after->stamp.same_file(written) &&
+        after->stamp.size == written.size && after->stamp.modified_ns == written.modified_ns) {
+        result.state.kind = DiskState::Kind::File;
+        result.state.stamp = after->stamp;
+        result.state.racy = platform::racy(after->stamp);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const fs::path& path() const { return path_; }
-    void placed() { placed_ = true; }
+}
 
-private:
-    fs::path path_;
-    bool placed_ = false;
-};
+// Writes the text into the file itself, so that every name it has shows it.
+// Backup 1 holds the replaced text, complete on the device: a crash midway
+// leaves it there, and a write that fails midway is undone from it.
+Replaced write_in_place(const fs::path& target, std::string_view text, detail::PendingBackup& backup,
+                        Replaced& result) {
+    auto opened = platform::InPlaceFile::open(target);
+    if (!opened) {
+        result.error = opened.error();
+        return result;
+    }
+    // Still the very state copied (and checked): nothing came in between.
+    if (!(opened->stamp() == backup.source())) {
+        result.error = changed();
+        return result;
+    }
+    if (auto ec = opened->write(text)) {
+        auto old = backup.read();
+        if (old && !opened->write(*old))
+            backup.roll_back();
+        else
+            backup.commit(); // the file is damaged: backup 1 keeps the text
+        result.error = ec;
+        return result;
+    }
+    result.written = true;
+    describe_placed(target, opened->stamp(), result);
+    backup.commit();
+    return result;
+}
 
 } // namespace
 
@@ -118,10 +146,38 @@ const std::error_category& save_category() {
 
 std::error_code make_error_code(SaveErrc error) { return {static_cast<int>(error), save_category()}; }
 
+std::string NotKept::describe() const {
+    std::vector<const char*> words;
+    if (hard_links) words.push_back("the other names of the file (hard links)");
+    if (owner) words.push_back("owner");
+    if (group) words.push_back("group");
+    if (permissions) words.push_back("permissions");
+    if (extended_attributes) words.push_back("extended attributes");
+    if (access_control_list) words.push_back("access control list");
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+        out += words[i];
+    }
+    return out;
+}
+
+// At every moment of a replacement with a backup, the text it replaces is in
+// the file or in backup 1 (with none, the file holds the old text or the new):
+//  - until the copy is promoted, the file is untouched;
+//  - the promotion is durable before the file is replaced or written, and the
+//    copy takes backup 1's name in one step;
+//  - a save that fails after it puts the old backups back only while the file
+//    still holds the text (and a write in place that could not be undone
+//    leaves backup 1 as it is).
+// The new text has a name of its own only for the step that puts it in place
+// (or throughout, where the file system has no unnamed files), and is locked
+// while it has: a crash leaves no file that a later save does not remove.
 Replaced replace_file(const fs::path& file, std::string_view text, const ReplaceOptions& options) {
     Replaced result;
     auto fail = [&](std::error_code ec) {
         result.error = ec;
+        result.not_kept = {};
         return result;
     };
 
@@ -146,6 +202,10 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     }
     const DiskState& expected = options.expected ? *options.expected : at_start;
 
+    // What saves of this file left when they were killed.
+    platform::remove_abandoned_temporaries(target);
+    if (options.backups > 0) detail::remove_abandoned_backup_files(file);
+
     // A file that holds the text already is not written again: its backup
     // stays, and it counts as saved.
     if (exists && start.stamp.size == static_cast<std::int64_t>(text.size())) {
@@ -159,13 +219,23 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
         }
     }
 
-    auto written = platform::write_temporary_beside(target, text, exists ? std::optional(start.info) : std::nullopt);
-    if (!written) return fail(written.error());
-    TemporaryFile temporary(written->path);
+    // Renaming a new file over one with other names would leave them the old
+    // text: such a file is written in place, once backup 1 holds its text.
+    const bool linked = exists && start.info.links > 1;
+    const bool in_place = linked && options.backups > 0;
+    std::optional<platform::Replacement> replacement;
+    const auto write_replacement = [&]() -> std::error_code {
+        auto written = platform::Replacement::write(target, text, exists ? &start.info : nullptr);
+        if (!written) return written.error();
+        replacement.emplace(std::move(written).value());
+        return {};
+    };
+    if (!in_place) {
+        if (auto ec = write_replacement()) return fail(ec);
+    }
 
     // The old text is copied now, while the file is whole and the new text
-    // is safe on the device, and becomes backup 1 only once it has been
-    // replaced.
+    // is safe on the device.
     detail::PendingBackup backup;
     if (exists && options.backups > 0) backup = detail::PendingBackup::make(file, target, options.backups);
 
@@ -178,33 +248,38 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     if (!checked.error && copied_other_state()) {
         // Written to since it was copied, yet still a file the caller has
         // seen (its bytes say so): copy it once more.
-        backup = detail::PendingBackup::make(file, target, options.backups);
+        backup.copy_again(target);
         checked = check(target, expected, options.known_text);
-        if (!checked.error && copied_other_state()) backup.discard();
+        if (!checked.error && copied_other_state()) backup.roll_back();
     }
     if (checked.error) return fail(checked.error);
+    bool absent = checked.now.kind == platform::Entry::Kind::Absent;
 
-    const bool absent = checked.now.kind == platform::Entry::Kind::Absent;
-    if (auto ec = absent ? platform::rename_to_new(temporary.path(), target)
-                         : platform::rename_over(temporary.path(), target)) {
+    if (in_place && !absent && backup.promote()) return write_in_place(target, text, backup, result);
+    if (in_place) {
+        // No backup 1 to fall back on should a write in place stop halfway
+        // (or the file is gone): it is replaced as any other, which its other
+        // names do not follow.
+        if (auto ec = write_replacement()) return fail(ec);
+        if (!absent) {
+            checked = check(target, expected, options.known_text);
+            if (checked.error) return fail(checked.error);
+            absent = checked.now.kind == platform::Entry::Kind::Absent;
+        }
+    }
+
+    (void)backup.promote();
+    if (auto ec = replacement->place(target, !absent)) {
+        backup.roll_back();
         return fail(absent && ec == std::errc::file_exists ? changed() : ec);
     }
-    temporary.placed();
-
-    // What is at the path now: the new file, unless someone replaced it again
-    // already (then nothing is vouched for).
-    auto after = platform::probe(target);
-    if (after && after->kind == platform::Entry::Kind::Regular && after->stamp.same_file(written->stamp) &&
-        after->stamp.size == written->stamp.size && after->stamp.modified_ns == written->stamp.modified_ns) {
-        result.state.kind = DiskState::Kind::File;
-        result.state.stamp = after->stamp;
-        result.state.racy = platform::racy(after->stamp);
-    }
+    result.not_kept = replacement->not_kept();
+    result.not_kept.hard_links = linked && !absent;
     result.written = true;
+    describe_placed(target, replacement->stamp(), result);
 
     // The replacement has happened; a failure to make it durable is not a
-    // failed save. It is made durable before the backups move, so that a
-    // crash never leaves the old file with the older backup already gone.
+    // failed save.
     platform::sync_directory(target.parent_path());
     backup.commit();
     return result;

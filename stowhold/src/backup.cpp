@@ -47,11 +47,11 @@ std::string backup_name(const fs::path& canonical, unsigned n) {
 // root or the file's directory to read the backups or to have them written
 // somewhere else: only real directories of our own are used, each reached
 // through the one before it and never through a link.
-platform::PrivateDir open_backup_dir(const BackupDir& where) {
-    if (!where.shared) platform::create_private_dirs(where.root.parent_path());
-    const platform::PrivateDir root = platform::PrivateDir::claim(where.root);
+platform::PrivateDir open_backup_dir(const BackupDir& where, bool create = true) {
+    if (create && !where.shared) platform::create_private_dirs(where.root.parent_path());
+    const platform::PrivateDir root = platform::PrivateDir::claim(where.root, nullptr, create);
     if (!root) return {};
-    return platform::PrivateDir::claim(where.dir.filename(), &root);
+    return platform::PrivateDir::claim(where.dir.filename(), &root, create);
 }
 
 } // namespace
@@ -83,54 +83,138 @@ void rotate_backups(const fs::path& file, unsigned keep) {
 
 namespace detail {
 
+void remove_abandoned_backup_files(const fs::path& file) {
+    const platform::PrivateDir dir = open_backup_dir(backup_dir(normalised_absolute(file)), false);
+    if (dir.try_lock()) dir.remove_temporaries();
+}
+
 PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, unsigned keep) {
     if (keep == 0) return {};
     PendingBackup pending;
     pending.canonical_ = normalised_absolute(file);
     pending.dir_ = open_backup_dir(backup_dir(pending.canonical_));
     if (!pending.dir_) return {};
-    auto copy = pending.dir_.copy_in(source);
-    if (!copy) return {};
-    pending.copy_ = std::move(copy->name);
-    pending.source_ = copy->source;
+    // Held until the backup is kept or undone, so that no other save takes
+    // its files for leftovers. Without it, another save of this file is under
+    // way; this one goes on (its backup is best effort anyway).
+    (void)pending.dir_.try_lock();
     pending.keep_ = keep;
+    pending.aside_ = platform::PrivateDir::temporary_name();
+    if (!pending.copy_again(source)) return {};
     return pending;
 }
 
 PendingBackup::PendingBackup(PendingBackup&& other) noexcept
-    : dir_(std::move(other.dir_)), copy_(std::exchange(other.copy_, std::string())),
-      canonical_(std::move(other.canonical_)), keep_(other.keep_), source_(other.source_) {}
+    : dir_(std::move(other.dir_)), copy_(std::exchange(other.copy_, std::string())), aside_(std::move(other.aside_)),
+      canonical_(std::move(other.canonical_)), keep_(other.keep_), source_(other.source_),
+      promoted_(std::exchange(other.promoted_, false)), moved_(std::exchange(other.moved_, {})),
+      linked_(std::exchange(other.linked_, false)) {}
 
 PendingBackup& PendingBackup::operator=(PendingBackup&& other) noexcept {
     if (this != &other) {
-        discard();
+        roll_back();
         dir_ = std::move(other.dir_);
         copy_ = std::exchange(other.copy_, std::string());
+        aside_ = std::move(other.aside_);
         canonical_ = std::move(other.canonical_);
         keep_ = other.keep_;
         source_ = other.source_;
+        promoted_ = std::exchange(other.promoted_, false);
+        moved_ = std::exchange(other.moved_, {});
+        linked_ = std::exchange(other.linked_, false);
     }
     return *this;
 }
 
-PendingBackup::~PendingBackup() { discard(); }
+PendingBackup::~PendingBackup() { roll_back(); }
 
-void PendingBackup::discard() {
+std::string PendingBackup::backup_name(unsigned n) const { return stowhold::backup_name(canonical_, n); }
+
+bool PendingBackup::copy_again(const fs::path& source) {
+    roll_back();
+    if (!dir_) return false;
+    auto copy = dir_.copy_in(source);
+    if (!copy) return false;
+    copy_ = std::move(copy->name);
+    source_ = copy->source;
+    return true;
+}
+
+void PendingBackup::unwind() {
+    if (linked_) dir_.remove(slot(2));
+    linked_ = false;
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) (void)dir_.rename(it->second, it->first);
+    moved_.clear();
+}
+
+bool PendingBackup::promote() {
+    if (copy_.empty() || promoted_) return promoted_;
+    const auto gone = [](std::error_code ec) { return ec == std::errc::no_such_file_or_directory; };
+    const auto fail = [&] {
+        unwind();
+        roll_back();
+        return false;
+    };
+    // Oldest first, each into a free name, so that every step can be undone.
+    for (unsigned n = keep_ + 1; n >= 3; --n) {
+        const auto ec = dir_.rename(slot(n - 1), slot(n));
+        if (!ec)
+            moved_.emplace_back(slot(n - 1), slot(n));
+        else if (!gone(ec))
+            return fail();
+    }
+    if (const auto ec = dir_.link(slot(1), slot(2)); !ec) {
+        linked_ = true;
+    } else if (!gone(ec)) {
+        // No second names here: backup 1 is missing until the copy takes its
+        // name, while the file still holds the text it backs up.
+        const auto moved = dir_.rename(slot(1), slot(2));
+        if (!moved)
+            moved_.emplace_back(slot(1), slot(2));
+        else if (!gone(moved))
+            return fail();
+    }
+    if (dir_.rename(copy_, slot(1))) return fail();
+    promoted_ = true;
+    dir_.sync();
+    return true;
+}
+
+void PendingBackup::roll_back() {
     if (copy_.empty()) return;
-    dir_.remove(copy_);
+    if (promoted_) {
+        // The old backup 1 takes its name back from the copy (or the copy goes).
+        bool restored = true;
+        if (linked_ && dir_.rename(slot(2), slot(1))) {
+            dir_.remove(slot(1));
+            restored = !dir_.rename(slot(2), slot(1));
+        } else if (!linked_) {
+            dir_.remove(slot(1));
+        }
+        linked_ = false;
+        if (restored) unwind(); // else the older ones stay where they are, not over it
+        moved_.clear();
+        dir_.sync();
+    } else {
+        dir_.remove(copy_);
+    }
     copy_.clear();
+    promoted_ = false;
 }
 
 void PendingBackup::commit() {
-    if (copy_.empty()) return;
-    for (unsigned n = keep_; n >= 2; --n)
-        (void)dir_.rename(backup_name(canonical_, n - 1), backup_name(canonical_, n));
-    if (dir_.rename(copy_, backup_name(canonical_, 1))) {
-        discard();
-        return;
-    }
+    if (copy_.empty() || !promote()) return;
+    // Past the last backup kept: the oldest, or backup 1's second name.
+    dir_.remove(aside_);
     copy_.clear();
-    dir_.sync();
+    promoted_ = false;
+    linked_ = false;
+    moved_.clear();
+}
+
+Result<std::string, std::error_code> PendingBackup::read() const {
+    if (copy_.empty()) return failure(std::make_error_code(std::errc::no_such_file_or_directory));
+    return dir_.read(promoted_ ? slot(1) : copy_);
 }
 
 } // namespace detail

@@ -1,15 +1,28 @@
 #pragma once
-// The backup of a save, in two steps: a copy of the file made before it is
-// replaced, which becomes backup 1 only once the replacement has happened, so
-// that a save that fails or never finishes costs no backup.
+// The backup of a save, in steps: a copy of the file made before it is
+// replaced; the copy made backup 1 (older ones moved up) before the file is
+// replaced, so that the text replaced is in the file or in backup 1 at every
+// moment; and then either kept, once the file has been replaced, or undone,
+// when it was not, so that a save that fails costs no backup.
+//
+// While it exists it holds the lock of the file's backup folder: whoever
+// takes that lock finds no other save of the file under way there, and so
+// knows the hidden temporary files it finds for leftovers of one that was
+// killed (remove_abandoned_backup_files).
 
 #include "platform.hpp"
 #include "stowhold/disk_state.hpp"
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stowhold::detail {
+
+// Removes what saves of `file` that were killed left in its backup folder,
+// unless a save of it is under way.
+void remove_abandoned_backup_files(const std::filesystem::path& file);
 
 class PendingBackup {
 public:
@@ -24,26 +37,51 @@ public:
     PendingBackup& operator=(PendingBackup&& other) noexcept;
     PendingBackup(const PendingBackup&) = delete;
     PendingBackup& operator=(const PendingBackup&) = delete;
-    // A copy that was not committed is removed.
+    // A copy that was not kept is removed, and backups it moved are put back.
     ~PendingBackup();
 
     explicit operator bool() const { return !copy_.empty(); }
     // The state of the file the copy was made of.
     const FileStamp& source() const { return source_; }
 
-    // Moves the older backups up (n - 1 to n, for n = keep down to 2) and
-    // puts the copy in place as backup 1. Best effort; a failure removes the
-    // copy and leaves backup 1 as it was.
+    // Copies `source` once more (it was written to since), in place of the
+    // copy there is. False, and no copy, when that fails.
+    bool copy_again(const std::filesystem::path& source);
+
+    // Makes the copy backup 1, moving the older ones up (n - 1 to n, for
+    // n = keep down to 2, the last one set aside), flushed to the device.
+    // Backup 1 is never missing meanwhile where the backup folder allows a
+    // second name: the old one keeps its name until the copy takes it in one
+    // step. False when that fails: then the backups are as they were and
+    // there is no copy.
+    bool promote();
+    // Undoes promote() (or, before it, removes the copy): the backups are as
+    // they were.
+    void roll_back();
+    // Keeps the copy as backup 1, promoting it first if need be, and drops
+    // the backup set aside. Best effort.
     void commit();
-    // Removes the copy.
-    void discard();
+
+    // The contents of the copy (promoted or not).
+    Result<std::string, std::error_code> read() const;
 
 private:
+    std::string backup_name(unsigned n) const;
+    // The name of slot n: backup n, and past `keep_` the one set aside.
+    std::string slot(unsigned n) const { return n > keep_ ? aside_ : backup_name(n); }
+    // Undoes what promote() did to the older backups.
+    void unwind();
+
     platform::PrivateDir dir_;
     std::string copy_; // name of the copy in dir_; empty when there is none
+    std::string aside_; // where the oldest backup waits while the save may yet fail
     std::filesystem::path canonical_;
     unsigned keep_ = 0;
     FileStamp source_;
+    // What promote() did, to undo it.
+    bool promoted_ = false;
+    std::vector<std::pair<std::string, std::string>> moved_; // renames, in order
+    bool linked_ = false; // backup 1 got its second name in slot 2
 };
 
 } // namespace stowhold::detail

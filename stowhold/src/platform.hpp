@@ -2,6 +2,7 @@
 // Every operating-system call of the saving layer, so that a port replaces
 // this header's implementation only. Linux flavour: platform_linux.cpp.
 
+#include "stowhold/atomic_write.hpp"
 #include "stowhold/disk_state.hpp"
 #include "stowhold/result.hpp"
 
@@ -17,6 +18,7 @@ struct FileInfo {
     unsigned mode = 0; // permission bits, with set-id and sticky bits
     unsigned uid = 0;
     unsigned gid = 0;
+    unsigned links = 1; // names of the file (hard links)
     bool regular = false;
     bool directory = false;
     bool symlink = false;
@@ -63,24 +65,75 @@ bool may_replace(const std::filesystem::path& path, const FileInfo& info);
 // random source.
 std::string random_name(std::size_t length);
 
-// Creates a new file beside `target` (in its folder) named
-// ".<target's name>.<random>.quillary-tmp", exclusively and never through a
-// link, private to the owner; writes `bytes`, gives it the ownership and
-// permission bits of `like` (or the default bits of a new file when there is
-// none), flushes it to the device and closes it. Returns its path and stamp.
-// On failure the file is removed again.
-struct Written {
-    std::filesystem::path path;
-    FileStamp stamp;
-};
-Result<Written, std::error_code> write_temporary_beside(const std::filesystem::path& target, std::string_view bytes,
-                                                        const std::optional<FileInfo>& like);
+// The new contents of a file, written into the file's folder before they
+// take its place. The file has no name while it is written where the file
+// system allows (O_TMPFILE), and is named only when it is put in place; else
+// it is ".<target's name>.<random>.quillary-tmp", made exclusively and never
+// through a link. Either way it is locked (flock) from the moment it has a
+// name until it is in place or removed, which tells a leftover of a writer
+// that was killed (no lock: remove_abandoned_temporaries) from a save still
+// under way. Destroying an unplaced replacement removes it.
+class Replacement {
+public:
+    // Writes `bytes`, gives the file the ownership, permission bits and
+    // extended attributes (ACLs among them) of the file at `target` when
+    // `like` describes it (else the default bits of a new file), and flushes
+    // it to the device. What could not be given is in not_kept().
+    static Result<Replacement, std::error_code> write(const std::filesystem::path& target, std::string_view bytes,
+                                                      const FileInfo* like);
 
-std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
-// Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
-// in one step where the file system allows.
-std::error_code rename_to_new(const std::filesystem::path& from, const std::filesystem::path& to);
-void remove_file(const std::filesystem::path& path);
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&&) = delete;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    const FileStamp& stamp() const { return stamp_; }
+    const NotKept& not_kept() const { return not_kept_; }
+
+    // Puts the file at `target`: over the file there (`over` true), or only
+    // where there is none (file_exists otherwise), in one step.
+    std::error_code place(const std::filesystem::path& target, bool over);
+
+private:
+    Replacement() = default;
+    int fd_ = -1;
+    std::filesystem::path dir_;
+    std::filesystem::path named_; // its name while it has one and is not in place
+    FileStamp stamp_;
+    NotKept not_kept_;
+};
+
+// Removes the temporary files of replacements of `target` (named as
+// Replacement names them, for this very name) that no process holds locked:
+// their writer was killed before it put them in place. Best effort.
+void remove_abandoned_temporaries(const std::filesystem::path& target);
+
+// An existing regular file opened to be written in place: its inode, and so
+// every name it has, stays.
+class InPlaceFile {
+public:
+    // Opens the file at `path` (not through a link) for writing, without
+    // changing it.
+    static Result<InPlaceFile, std::error_code> open(const std::filesystem::path& path);
+
+    InPlaceFile(InPlaceFile&& other) noexcept;
+    InPlaceFile& operator=(InPlaceFile&&) = delete;
+    InPlaceFile(const InPlaceFile&) = delete;
+    InPlaceFile& operator=(const InPlaceFile&) = delete;
+    ~InPlaceFile();
+
+    // The file's stamp when opened, or after the last write.
+    const FileStamp& stamp() const { return stamp_; }
+    // Makes the file hold exactly `bytes`, flushed to the device.
+    std::error_code write(std::string_view bytes);
+
+private:
+    InPlaceFile() = default;
+    int fd_ = -1;
+    FileStamp stamp_;
+};
+
 // Flushes a directory's entries, so that a rename inside it survives a crash.
 void sync_directory(const std::filesystem::path& dir);
 
@@ -93,10 +146,11 @@ class PrivateDir {
 public:
     PrivateDir() = default;
     // `name` inside `parent` (or, without a parent, the path `name` itself),
-    // created (mode 0700) when missing. Not usable when it is a link, not a
-    // directory or owned by someone else; an own directory open to others is
-    // closed to them.
-    static PrivateDir claim(const std::filesystem::path& name, const PrivateDir* parent = nullptr);
+    // created (mode 0700) when missing and `create`. Not usable when it is a
+    // link, not a directory or owned by someone else; an own directory open
+    // to others is closed to them.
+    static PrivateDir claim(const std::filesystem::path& name, const PrivateDir* parent = nullptr,
+                            bool create = true);
 
     PrivateDir(PrivateDir&& other) noexcept;
     PrivateDir& operator=(PrivateDir&& other) noexcept;
@@ -107,17 +161,32 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
 
     // Copies the regular file `from` (following links) into a new private
-    // file (mode 0600) of a fresh name in this directory, flushed to the
-    // device. Returns that name and the stamp of the file copied, unchanged
-    // during the copy. On failure nothing is left.
+    // file (mode 0600) in this directory, flushed to the device, that gets a
+    // fresh hidden name (temporary_name()) only once it is whole where the
+    // file system allows. Returns that name and the stamp of the file copied,
+    // unchanged during the copy. On failure nothing is left.
     struct Copy {
         std::string name;
         FileStamp source;
     };
     Result<Copy, std::error_code> copy_in(const std::filesystem::path& from) const;
+    // The whole contents of the file `name`.
+    Result<std::string, std::error_code> read(const std::string& name) const;
     std::error_code rename(const std::string& from, const std::string& to) const;
+    // Gives the file `from` the second name `to`.
+    std::error_code link(const std::string& from, const std::string& to) const;
     void remove(const std::string& name) const;
     void sync() const;
+
+    // Takes the directory's lock (flock), without waiting; held until this
+    // value is destroyed. False when another holds it.
+    bool try_lock() const;
+    // Removes the hidden temporary files (".<random>.quillary-tmp") that
+    // copy_in and the callers make: meant for the holder of the lock, for
+    // whom they are leftovers of a writer that is gone.
+    void remove_temporaries() const;
+    // A fresh hidden temporary name, of the form remove_temporaries removes.
+    static std::string temporary_name();
 
 private:
     explicit PrivateDir(int fd) : fd_(fd) {}

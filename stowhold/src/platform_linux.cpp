@@ -1,16 +1,22 @@
 #include "platform.hpp"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace stowhold::platform {
@@ -25,6 +31,7 @@ FileInfo info_of(const struct stat& st) {
     info.mode = st.st_mode & 07777;
     info.uid = st.st_uid;
     info.gid = st.st_gid;
+    info.links = static_cast<unsigned>(st.st_nlink);
     info.regular = S_ISREG(st.st_mode);
     info.directory = S_ISDIR(st.st_mode);
     info.symlink = S_ISLNK(st.st_mode);
@@ -69,21 +76,108 @@ std::error_code write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// Gives a new file the owner, group and permission bits of the file it
-// replaces, as far as this process may. Rights are never widened: set-id bits
-// are dropped with an owner or group that could not be kept, and a group that
-// could not be kept gets no more than everybody else had.
-void copy_permissions(int fd, const FileInfo& like) {
+// The names of a file's extended attributes, each ending in a zero byte;
+// an empty value when they cannot be listed (nullopt) or there are none.
+std::optional<std::string> xattr_names(const fs::path* path, int fd) {
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = path ? ::llistxattr(path->c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) return std::string();
+            return std::nullopt;
+        }
+        std::string names(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = path ? ::llistxattr(path->c_str(), names.data(), names.size())
+                                 : ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) return std::nullopt; // ERANGE: one was added meanwhile
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> xattr_value(const fs::path* path, int fd, const char* name) {
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = path ? ::lgetxattr(path->c_str(), name, nullptr, 0) : ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return std::nullopt;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = path ? ::lgetxattr(path->c_str(), name, value.data(), value.size())
+                                 : ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Access control lists travel as the extended attributes "system.posix_acl_*".
+void lose_xattr(std::string_view name, NotKept& lost) {
+    if (name.starts_with("system.posix_acl_"))
+        lost.access_control_list = true;
+    else
+        lost.extended_attributes = true;
+}
+
+// Gives the new file `fd` the extended attributes of the file at `from`, and
+// drops those it got that the old file lacks (an ACL inherited from the
+// folder's default where the old file had its own bits). An attribute that
+// could not be set counts as lost only when the new file does not hold the
+// same value anyway (a security label the system gives every new file).
+void copy_xattrs(int fd, const fs::path& from, NotKept& lost) {
+    const auto names = xattr_names(&from, -1);
+    if (!names) {
+        lost.extended_attributes = true;
+        return;
+    }
+    for (std::size_t at = 0; at < names->size();) {
+        const char* name = names->c_str() + at;
+        at += std::strlen(name) + 1;
+        const auto value = xattr_value(&from, -1, name);
+        if (!value) {
+            if (errno != ENODATA) lose_xattr(name, lost); // ENODATA: removed meanwhile
+            continue;
+        }
+        if (::fsetxattr(fd, name, value->data(), value->size(), 0) == 0) continue;
+        if (xattr_value(nullptr, fd, name) != value) lose_xattr(name, lost);
+    }
+    if (const auto own = xattr_names(nullptr, fd)) {
+        for (std::size_t at = 0; at < own->size();) {
+            const std::string name = own->c_str() + at;
+            at += name.size() + 1;
+            if (('\0' + *names).find('\0' + name + '\0') == std::string::npos) (void)::fremovexattr(fd, name.c_str());
+        }
+    }
+}
+
+// Gives a new file the owner, group, extended attributes and permission bits
+// of the file it replaces, as far as this process may, and notes what it could
+// not give. Rights are never widened: set-id bits are dropped with an owner or
+// group that could not be kept, and a group that could not be kept gets no
+// more than everybody else had. The bits come last, as setting an ACL sets the
+// group's bits, and so do they its mask.
+void copy_metadata(int fd, const fs::path& from, const FileInfo& like, NotKept& lost) {
     struct stat own {};
-    if (::fstat(fd, &own) != 0) return;
+    if (::fstat(fd, &own) != 0) {
+        lost.owner = lost.group = lost.permissions = true;
+        return;
+    }
     if (own.st_uid != like.uid || own.st_gid != like.gid) {
         if (::fchown(fd, like.uid, like.gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.gid);
-        if (::fstat(fd, &own) != 0) return;
+        if (::fstat(fd, &own) != 0) {
+            lost.owner = lost.group = lost.permissions = true;
+            return;
+        }
     }
+    lost.owner = own.st_uid != like.uid;
+    lost.group = own.st_gid != like.gid;
+    copy_xattrs(fd, from, lost);
     unsigned mode = like.mode & 07777;
-    if (own.st_uid != like.uid) mode &= ~static_cast<unsigned>(S_ISUID);
-    if (own.st_gid != like.gid) mode = (mode & ~static_cast<unsigned>(S_ISGID | 070)) | ((mode & 07) << 3);
-    (void)::fchmod(fd, mode);
+    if (lost.owner) mode &= ~static_cast<unsigned>(S_ISUID);
+    if (lost.group) mode = (mode & ~static_cast<unsigned>(S_ISGID | 070)) | ((mode & 07) << 3);
+    lost.permissions = ::fchmod(fd, mode) != 0 || mode != (like.mode & 07777);
 }
 
 } // namespace
@@ -212,61 +306,78 @@ constexpr std::string_view kTempSuffix = ".quillary-tmp";
 constexpr std::size_t kRandomLength = 12;
 constexpr int kNameTries = 32;
 
-// ".<name>.<random>.quillary-tmp", with the name cut (at a character
-// boundary) so that the whole stays within the longest name allowed.
-std::string temporary_name(const std::string& name) {
+// The part of a target's name in its temporary files' names: cut (at a
+// character boundary) so that the whole stays within the longest name allowed.
+std::string_view name_in_temporary(const std::string& name) {
     constexpr std::size_t name_max = 255;
     const std::size_t room = name_max - 2 - kRandomLength - kTempSuffix.size();
     std::size_t keep = name.size() < room ? name.size() : room;
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return std::string_view(name).substr(0, keep);
+}
+
+// ".<name>.<random>.quillary-tmp".
+std::string temporary_name(const std::string& name) {
     std::string out = ".";
-    out.append(name, 0, keep);
+    out += name_in_temporary(name);
     out += ".";
     out += random_name(kRandomLength);
     out += kTempSuffix;
     return out;
 }
 
-} // namespace
-
-Result<Written, std::error_code> write_temporary_beside(const fs::path& target, std::string_view bytes,
-                                                        const std::optional<FileInfo>& like) {
-    const fs::path dir = target.parent_path();
-    const std::string name = target.filename().native();
-    Written written;
-    int fd = -1;
-    for (int tries = 0; fd < 0; ++tries) {
-        written.path = dir / temporary_name(name);
-        fd = ::open(written.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && (errno != EEXIST || tries + 1 >= kNameTries)) return failure(last_error());
-    }
-    auto fail = [&](std::error_code ec) {
-        ::close(fd);
-        ::unlink(written.path.c_str());
-        return failure(ec);
-    };
-    if (auto ec = write_all(fd, bytes)) return fail(ec);
-    if (like)
-        copy_permissions(fd, *like);
-    else
-        (void)::fchmod(fd, 0666 & ~creation_mask());
-    if (::fsync(fd) != 0) return fail(last_error());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(last_error());
-    written.stamp = stamp_of(st);
-    if (::close(fd) != 0) {
-        const auto ec = last_error();
-        ::unlink(written.path.c_str());
-        return failure(ec);
-    }
-    return written;
+// Whether `entry` is a name temporary_name could give for `name`.
+bool is_temporary_of(std::string_view entry, const std::string& name) {
+    const std::string_view kept = name_in_temporary(name);
+    if (entry.size() != 2 + kept.size() + kRandomLength + kTempSuffix.size()) return false;
+    if (entry[0] != '.' || entry.substr(1, kept.size()) != kept || entry[1 + kept.size()] != '.') return false;
+    if (!entry.ends_with(kTempSuffix)) return false;
+    for (char c : entry.substr(2 + kept.size(), kRandomLength))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
 }
+
+// Whether the name `name` in `dir` is (still) the file open as `fd`.
+bool names_file(int dir, const char* name, int fd) {
+    struct stat by_name {}, open {};
+    return ::fstatat(dir, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           by_name.st_dev == open.st_dev && by_name.st_ino == open.st_ino;
+}
+
+// Removes the regular file `name` in `dir` when nobody holds it locked, and
+// only that file: it is locked while it is checked and removed. Files with
+// other names are left alone.
+void remove_if_abandoned(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        names_file(dir, name, fd))
+        ::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
+// Gives the open file `fd` the name `name` (in the folder open as `dir`, or
+// relative to the working folder), which must not exist.
+std::error_code link_open_file(int fd, int dir, const char* name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return last_error();
+    // No /proc: this way needs a privilege most processes lack.
+    if (::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return {};
+    return last_error();
+}
+
+// Whether an error opening with O_TMPFILE says the file system has no unnamed files.
+bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 std::error_code rename_over(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
     return {};
 }
 
+// Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
+// in one step where the file system allows.
 std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_error();
@@ -278,7 +389,157 @@ std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
     return rename_over(from, to);
 }
 
-void remove_file(const fs::path& path) { ::unlink(path.c_str()); }
+} // namespace
+
+Result<Replacement, std::error_code> Replacement::write(const fs::path& target, std::string_view bytes,
+                                                        const FileInfo* like) {
+    Replacement made;
+    made.dir_ = target.parent_path();
+    const fs::path dir = made.dir_.empty() ? fs::path(".") : made.dir_;
+    made.fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (made.fd_ >= 0) {
+        // Locked now, so that the name it gets later is locked from the start.
+        (void)::flock(made.fd_, LOCK_EX | LOCK_NB);
+    } else if (no_unnamed_files(errno)) {
+        // A file system without unnamed files: a hidden name, locked at once,
+        // and kept only when it still names this file once locked (a later
+        // save may have taken the moment in between for a leftover).
+        const std::string name = target.filename().native();
+        for (int tries = 0; made.fd_ < 0; ++tries) {
+            if (tries >= kNameTries) return failure(std::make_error_code(std::errc::file_exists));
+            const fs::path path = made.dir_ / temporary_name(name);
+            made.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (made.fd_ < 0) {
+                if (errno != EEXIST) return failure(last_error());
+                continue;
+            }
+            std::error_code ec;
+            if (::flock(made.fd_, LOCK_EX | LOCK_NB) != 0) {
+                ec = last_error();
+            } else {
+                struct stat by_name {}, open {};
+                if (::lstat(path.c_str(), &by_name) != 0 || ::fstat(made.fd_, &open) != 0) {
+                    ec = last_error();
+                } else if (by_name.st_dev == open.st_dev && by_name.st_ino == open.st_ino) {
+                    made.named_ = path;
+                    continue;
+                }
+            }
+            // Gone, or taken for a leftover by a save that will remove it.
+            const bool taken = ec == std::errc::operation_would_block || ec == std::errc::no_such_file_or_directory || !ec;
+            if (!taken) {
+                ::unlink(path.c_str());
+                return failure(ec); // closed with `made`
+            }
+            ::close(made.fd_);
+            made.fd_ = -1;
+        }
+    } else {
+        return failure(last_error());
+    }
+    if (auto ec = write_all(made.fd_, bytes)) return failure(ec);
+    if (like)
+        copy_metadata(made.fd_, target, *like, made.not_kept_);
+    else
+        (void)::fchmod(made.fd_, 0666 & ~creation_mask());
+    if (::fsync(made.fd_) != 0) return failure(last_error());
+    struct stat st {};
+    if (::fstat(made.fd_, &st) != 0) return failure(last_error());
+    made.stamp_ = stamp_of(st);
+    return made;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_(std::move(other.dir_)), named_(std::exchange(other.named_, {})),
+      stamp_(other.stamp_), not_kept_(other.not_kept_) {}
+
+Replacement::~Replacement() {
+    // Removed while still locked, so that no other save finds it unlocked.
+    if (!named_.empty()) ::unlink(named_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code Replacement::place(const fs::path& target, bool over) {
+    if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (named_.empty() && !over) {
+        // Linking refuses a name that exists: nothing that appeared is replaced.
+        if (auto ec = link_open_file(fd_, AT_FDCWD, target.c_str())) return ec;
+    } else {
+        if (named_.empty()) {
+            // A name of its own first: only renaming replaces a file in one step.
+            const std::string name = target.filename().native();
+            for (int tries = 0; named_.empty(); ++tries) {
+                const fs::path path = dir_ / temporary_name(name);
+                const auto ec = link_open_file(fd_, AT_FDCWD, path.c_str());
+                if (!ec)
+                    named_ = path;
+                else if (ec != std::errc::file_exists || tries + 1 >= kNameTries)
+                    return ec;
+            }
+        }
+        if (auto ec = over ? rename_over(named_, target) : rename_to_new(named_, target)) return ec;
+        named_.clear();
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return {};
+}
+
+void remove_abandoned_temporaries(const fs::path& target) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().native();
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return;
+    DIR* listing = ::fdopendir(dir_fd);
+    if (!listing) {
+        ::close(dir_fd);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing))
+        if (is_temporary_of(entry->d_name, name)) found.emplace_back(entry->d_name);
+    for (const auto& leftover : found) remove_if_abandoned(dir_fd, leftover.c_str());
+    ::closedir(listing);
+}
+
+Result<InPlaceFile, std::error_code> InPlaceFile::open(const fs::path& path) {
+    InPlaceFile file;
+    file.fd_ = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd_ < 0) return failure(last_error());
+    struct stat st {};
+    if (::fstat(file.fd_, &st) != 0) return failure(last_error());
+    if (!S_ISREG(st.st_mode)) return failure(std::make_error_code(std::errc::invalid_argument));
+    file.stamp_ = stamp_of(st);
+    return file;
+}
+
+InPlaceFile::InPlaceFile(InPlaceFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), stamp_(other.stamp_) {}
+
+InPlaceFile::~InPlaceFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code InPlaceFile::write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t left = bytes.size() - done;
+        const std::size_t chunk = left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30);
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, chunk, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (n == 0) return std::make_error_code(std::errc::io_error);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) return last_error();
+    if (::fsync(fd_) != 0) return last_error();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return last_error();
+    stamp_ = stamp_of(st);
+    return {};
+}
+
 
 void sync_directory(const fs::path& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -296,10 +557,10 @@ void create_private_dirs(const fs::path& dir) {
     }
 }
 
-PrivateDir PrivateDir::claim(const fs::path& name, const PrivateDir* parent) {
+PrivateDir PrivateDir::claim(const fs::path& name, const PrivateDir* parent, bool create) {
     const int at = parent ? parent->fd_ : AT_FDCWD;
     if (parent && !*parent) return {};
-    if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (create && ::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
@@ -343,9 +604,16 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     }
     Copy copy;
     copy.source = stamp_of(st);
-    int out = -1;
+    // Unnamed until it is whole, where the file system allows.
+    int out = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = out >= 0;
+    if (!unnamed && !no_unnamed_files(errno)) {
+        const auto ec = last_error();
+        ::close(in);
+        return failure(ec);
+    }
     for (int tries = 0; out < 0; ++tries) {
-        copy.name = "." + random_name(kRandomLength) + std::string(kTempSuffix);
+        copy.name = temporary_name();
         out = ::openat(fd_, copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0 && (errno != EEXIST || tries + 1 >= kNameTries)) {
             const auto ec = last_error();
@@ -371,9 +639,16 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     if (!ec && ::fstat(in, &after) != 0) ec = last_error();
     if (!ec && !(stamp_of(after) == copy.source)) ec = std::make_error_code(std::errc::resource_unavailable_try_again);
     ::close(in);
+    bool named = !unnamed;
+    for (int tries = 0; !named && !ec; ++tries) {
+        copy.name = temporary_name();
+        ec = link_open_file(out, fd_, copy.name.c_str());
+        named = !ec;
+        if (ec == std::errc::file_exists && tries + 1 < kNameTries) ec.clear();
+    }
     if (::close(out) != 0 && !ec) ec = last_error();
     if (ec) {
-        ::unlinkat(fd_, copy.name.c_str(), 0);
+        if (named) ::unlinkat(fd_, copy.name.c_str(), 0);
         return failure(ec);
     }
     return copy;
@@ -384,31 +659,53 @@ std::error_code PrivateDir::rename(const std::string& from, const std::string& t
     return {};
 }
 
+std::error_code PrivateDir::link(const std::string& from, const std::string& to) const {
+    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) return last_error();
+    return {};
+}
+
 void PrivateDir::remove(const std::string& name) const {
     if (fd_ >= 0) ::unlinkat(fd_, name.c_str(), 0);
+}
+
+bool PrivateDir::try_lock() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+std::string PrivateDir::temporary_name() { return "." + random_name(kRandomLength) + std::string(kTempSuffix); }
+
+void PrivateDir::remove_temporaries() const {
+    if (fd_ < 0) return;
+    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == 1 + kRandomLength + kTempSuffix.size() && name[0] == '.' && name.ends_with(kTempSuffix))
+            found.emplace_back(name);
+    }
+    ::closedir(listing);
+    for (const auto& name : found) {
+        struct stat st {};
+        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd_, name.c_str(), 0);
+    }
 }
 
 void PrivateDir::sync() const {
     if (fd_ >= 0) (void)::fsync(fd_);
 }
 
-Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* stamp, bool follow) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
-    if (fd < 0) return failure(last_error());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const auto ec = last_error();
-        ::close(fd);
-        return failure(ec);
-    }
-    // Anything but a regular file (a pipe, a device) could block or never end.
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failure(std::make_error_code(std::errc::invalid_argument));
-    }
-    if (stamp) *stamp = stamp_of(st);
+namespace {
+
+// The rest of a regular file open as `fd`, which is closed; `size` is its
+// size as last seen, a hint.
+Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    bytes.resize(size + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
@@ -425,6 +722,38 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
     ::close(fd);
     bytes.resize(used);
     return bytes;
+}
+
+// Reads the regular file open as `fd` (closing it), and its stamp.
+Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const auto ec = last_error();
+        ::close(fd);
+        return failure(ec);
+    }
+    // Anything but a regular file (a pipe, a device) could block or never end.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(std::make_error_code(std::errc::invalid_argument));
+    }
+    if (stamp) *stamp = stamp_of(st);
+    return read_and_close(fd, static_cast<std::size_t>(st.st_size));
+}
+
+} // namespace
+
+Result<std::string, std::error_code> PrivateDir::read(const std::string& name) const {
+    if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failure(last_error());
+    return read_regular(fd, nullptr);
+}
+
+Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* stamp, bool follow) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return failure(last_error());
+    return read_regular(fd, stamp);
 }
 
 } // namespace stowhold::platform

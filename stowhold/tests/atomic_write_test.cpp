@@ -1,15 +1,28 @@
 #include "stowhold/atomic_write.hpp"
 
+#include "stowhold/backup.hpp"
+#include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <grp.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <array>
+#include <optional>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -33,8 +46,47 @@ bool temporary_left(const fs::path& dir) {
 class StowholdAtomicWrite : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
+    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     fs::path file = dir / "notes.txt";
 };
+
+stowhold::Replaced replace(const fs::path& file, std::string_view text, unsigned backups) {
+    stowhold::ReplaceOptions options;
+    options.backups = backups;
+    return stowhold::replace_file(file, text, options);
+}
+
+std::uint64_t inode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+}
+
+std::optional<std::string> xattr(const fs::path& p, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::lgetxattr(p.c_str(), name, value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+// An access control list as the system stores it in "system.posix_acl_*":
+// a version, then (tag, permissions, id) entries in order of tag and id.
+std::string acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string value;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) value += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return value;
+}
+constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20,
+                        kNoId = 0xffffffff;
 
 TEST_F(StowholdAtomicWrite, CreatesAFileWithTheUsualPermissions) {
     const mode_t old = ::umask(022);
@@ -159,6 +211,199 @@ TEST_F(StowholdAtomicWrite, FullDiskLeavesFileAndNoTemporary) {
     EXPECT_EQ(ec, std::errc::no_space_on_device);
     EXPECT_EQ(after, "original");
     EXPECT_FALSE(leftover);
+}
+
+// A file with other names keeps them: with a backup it is written in place,
+// so that every name shows the new text; without one it is replaced by a new
+// file (a write in place that stopped halfway could not be undone), and the
+// save says so.
+TEST_F(StowholdAtomicWrite, HardLinkedFileKeepsItsOtherNamesWhenItHasABackup) {
+    const fs::path other = dir / "other name.txt";
+    for (const unsigned backups : {1u, 0u}) {
+        const std::string where = std::to_string(backups) + " backups";
+        fs::remove(other);
+        write_file(file, "old text, longer than the new one");
+        ::chmod(file.c_str(), 0640);
+        fs::create_hard_link(file, other);
+        const auto inode = inode_of(file);
+
+        const stowhold::Replaced replaced = replace(file, "new text", backups);
+        ASSERT_FALSE(replaced.error) << where;
+        EXPECT_EQ(read_file(file), "new text") << where;
+        EXPECT_EQ(mode_of(file), 0640u) << where;
+        EXPECT_FALSE(temporary_left(dir.path())) << where;
+        if (backups > 0) {
+            EXPECT_EQ(inode_of(file), inode) << where;
+            EXPECT_EQ(read_file(other), "new text") << where << ": the other name keeps the old text";
+            EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "old text, longer than the new one") << where;
+            EXPECT_FALSE(replaced.not_kept.any()) << where << ": " << replaced.not_kept.describe();
+            EXPECT_EQ(replaced.state.stamp.inode, inode) << where;
+        } else {
+            EXPECT_EQ(read_file(other), "old text, longer than the new one") << where;
+            EXPECT_TRUE(replaced.not_kept.hard_links) << where;
+            EXPECT_EQ(replaced.not_kept.describe(), "the other names of the file (hard links)") << where;
+        }
+    }
+}
+
+// A write in place that stops halfway (the file-size limit stands in for a
+// full disk) is undone from the backup copy: both names hold the old text,
+// and the backups are as they were.
+TEST_F(StowholdAtomicWrite, HardLinkedFileWriteThatStopsHalfwayIsUndone) {
+    const fs::path other = dir / "other name.txt";
+    write_file(file, "earlier");
+    ASSERT_FALSE(replace(file, "original", 1).error);
+    fs::create_hard_link(file, other);
+
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const stowhold::Replaced replaced = replace(file, std::string(256 * 1024, 'x'), 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(replaced.error, std::errc::file_too_large);
+    EXPECT_EQ(read_file(file), "original");
+    EXPECT_EQ(read_file(other), "original");
+    EXPECT_TRUE(fs::equivalent(file, other));
+    EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "earlier");
+    EXPECT_FALSE(temporary_left(dir.path()));
+    EXPECT_FALSE(temporary_left(stowhold::backup_path(file, 1).parent_path()));
+}
+
+// Extended attributes and the access control list go with the text; an ACL
+// the new file would take from its folder's default, where the old file had
+// none, does not.
+TEST_F(StowholdAtomicWrite, KeepsExtendedAttributesAndTheAccessControlList) {
+    write_file(file, "old");
+    ::chmod(file.c_str(), 0640);
+    if (::lsetxattr(file.c_str(), "user.origin", "from the web", 12, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user extended attributes (" << std::strerror(errno) << ")";
+    const std::string access = acl({{kUserObj, 6, kNoId}, {kUser, 6, 12345}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId},
+                                    {kOther, 0, kNoId}});
+    const bool acls = ::lsetxattr(file.c_str(), "system.posix_acl_access", access.data(), access.size(), 0) == 0;
+    const unsigned mode = mode_of(file); // the mask shows as the group's bits
+    const auto inode = inode_of(file);
+
+    const stowhold::Replaced replaced = replace(file, "new", 0);
+    ASSERT_FALSE(replaced.error);
+    EXPECT_NE(inode_of(file), inode); // replaced, not written in place
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_EQ(xattr(file, "user.origin"), "from the web");
+    EXPECT_EQ(mode_of(file), mode);
+    EXPECT_FALSE(replaced.not_kept.any()) << replaced.not_kept.describe();
+    if (!acls) GTEST_SKIP() << "this file system takes no access control lists";
+    EXPECT_EQ(xattr(file, "system.posix_acl_access"), access);
+
+    // The folder's default ACL reaches new files only.
+    ASSERT_EQ(::lremovexattr(file.c_str(), "system.posix_acl_access"), 0);
+    ::chmod(file.c_str(), 0640);
+    const std::string by_default = acl({{kUserObj, 7, kNoId}, {kUser, 7, 12345}, {kGroupObj, 7, kNoId},
+                                        {kMask, 7, kNoId}, {kOther, 7, kNoId}});
+    ASSERT_EQ(::lsetxattr(dir.path().c_str(), "system.posix_acl_default", by_default.data(), by_default.size(), 0),
+              0);
+    ASSERT_FALSE(replace(file, "newer", 0).error);
+    EXPECT_EQ(xattr(file, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(mode_of(file), 0640u);
+    EXPECT_EQ(xattr(file, "user.origin"), "from the web");
+}
+
+// The owner and group go with the text where this process may give them; a
+// save by another user (who may write the file, not own it) says what the
+// file lost, and widens no rights.
+TEST_F(StowholdAtomicWrite, KeepsTheOwnerOrSaysItCouldNot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
+    constexpr uid_t kNobody = 65534;
+    ::chmod(dir.path().c_str(), 0777);
+
+    write_file(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    ::chmod(file.c_str(), 0664);
+    const stowhold::Replaced by_root = replace(file, "saved by root", 0);
+    ASSERT_FALSE(by_root.error);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(mode_of(file), 0664u);
+    EXPECT_FALSE(by_root.not_kept.any()) << by_root.not_kept.describe();
+
+    // Root's file, writable by all, saved by a process of another user.
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    ::chmod(file.c_str(), 0666);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        const stowhold::Replaced replaced = replace(file, "saved by another user", 0);
+        const std::string words = replaced.error ? "error: " + replaced.error.message() : replaced.not_kept.describe();
+        (void)!::write(report[1], words.data(), words.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string words(256, '\0');
+    const ssize_t n = ::read(report[0], words.data(), words.size());
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    words.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(words, "owner and group");
+    EXPECT_EQ(read_file(file), "saved by another user");
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(mode_of(file), 0666u);
+}
+
+// Temporary files of this file's saves whose writer is gone are removed by
+// the next save, even one that finds the text there already. Anything else is
+// left alone: a file some live save holds locked, names of other files, of
+// another shape, links and folders.
+TEST_F(StowholdAtomicWrite, RemovesOnlyTemporaryFilesOfSavesThatAreGone) {
+    write_file(file, "text");
+    const fs::path victim = dir / "victim.txt";
+    write_file(victim, "victim");
+    const std::string ours = ".notes.txt.AbCdEf012345.quillary-tmp";
+    const std::string locked = ".notes.txt.LiveWriter00.quillary-tmp";
+    const std::vector<std::string> kept{
+        ".notes.txt.LinkToVictim.quillary-tmp", // a symbolic link
+        ".notes.txt.HardLinkedxx.quillary-tmp", // a second name of another file
+        ".notes.txt.AFolderxxxxx.quillary-tmp", // a folder
+        ".notes.txt.short.quillary-tmp",        // not the shape of ours
+        ".notes.txt.AbCdEf012345.quillary-tmp.keep",
+        ".other.txt.AbCdEf012345.quillary-tmp", // another file's
+        "notes.txt.AbCdEf012345.quillary-tmp",  // not hidden
+        locked,
+    };
+    write_file(dir / ours, "left by a killed save");
+    fs::create_symlink(victim, dir / kept[0]);
+    fs::create_hard_link(victim, dir / kept[1]);
+    fs::create_directory(dir / kept[2]);
+    for (std::size_t i = 3; i < kept.size(); ++i) write_file(dir / kept[i], "someone's");
+    const int live = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0); // as a save under way holds it
+    // And a copy in the backup folder, left by a save killed while backing up.
+    stowhold::ensure_backup_dir(file);
+    const fs::path backups = stowhold::backup_path(file, 1).parent_path();
+    write_file(backups / ".Zz9Yy8Xx7Ww6.quillary-tmp", "a partial copy");
+
+    ASSERT_FALSE(replace(file, "text", 1).error); // nothing to write
+    EXPECT_FALSE(fs::exists(dir / ours));
+    EXPECT_FALSE(fs::exists(backups / ".Zz9Yy8Xx7Ww6.quillary-tmp"));
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(read_file(victim), "victim");
+
+    ::close(live); // its writer is gone now
+    ASSERT_FALSE(replace(file, "new text", 1).error);
+    EXPECT_FALSE(fs::exists(dir / locked));
+    EXPECT_EQ(read_file(file), "new text");
 }
 
 } // namespace

@@ -85,6 +85,21 @@ public:
     }
     bool exited_cleanly() { return WIFEXITED(wait()) && WEXITSTATUS(status_) == 0; }
 
+    // What the child has open, as the system names it: a path, and for a
+    // file with no name left, "<folder>/#<inode> (deleted)".
+    std::vector<std::string> open_files() const {
+        std::vector<std::string> files;
+        std::error_code ec;
+        const std::filesystem::path fds = "/proc/" + std::to_string(pid_) + "/fd";
+        for (auto it = std::filesystem::directory_iterator(fds, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            std::error_code link_ec;
+            const auto target = std::filesystem::read_symlink(it->path(), link_ec);
+            if (!link_ec) files.push_back(target.string());
+        }
+        return files;
+    }
+
 private:
     pid_t pid_ = -1;
     bool ended_ = false;

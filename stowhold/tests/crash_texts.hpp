@@ -1,7 +1,8 @@
 #pragma once
 // The texts the crash test saves: each one names its number on the first line
 // and ends with it, so that any mix of two texts, any prefix and any tail is
-// told apart from a whole one. Sizes vary from a few bytes to half a megabyte.
+// told apart from a whole one. Sizes vary from a few bytes to half a megabyte,
+// above `least` bytes.
 
 #include <cstddef>
 #include <optional>
@@ -10,9 +11,10 @@
 
 namespace stowhold_test {
 
-inline std::string crash_text(unsigned long i) {
+inline std::string crash_text(unsigned long i, std::size_t least = 0) {
     std::string text = "save " + std::to_string(i) + "\n";
-    const std::size_t size = (i * 7919) % (512 * 1024);
+    const std::size_t size = least + (i * 7919) % (512 * 1024);
+    text.reserve(size + 64);
     const std::string line = "line of save " + std::to_string(i) + "\n";
     while (text.size() < size) text += line;
     text += "end of save " + std::to_string(i) + "\n";
@@ -20,7 +22,7 @@ inline std::string crash_text(unsigned long i) {
 }
 
 // The number of the saved text that `text` is exactly, if it is one.
-inline std::optional<unsigned long> crash_text_number(std::string_view text) {
+inline std::optional<unsigned long> crash_text_number(std::string_view text, std::size_t least = 0) {
     if (text.substr(0, 5) != "save ") return std::nullopt;
     const std::size_t newline = text.find('\n');
     if (newline == text.npos) return std::nullopt;
@@ -29,7 +31,7 @@ inline std::optional<unsigned long> crash_text_number(std::string_view text) {
         if (c < '0' || c > '9') return std::nullopt;
         i = i * 10 + static_cast<unsigned long>(c - '0');
     }
-    if (crash_text(i) != text) return std::nullopt;
+    if (crash_text(i, least) != text) return std::nullopt;
     return i;
 }
 

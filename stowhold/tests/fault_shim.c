@@ -4,11 +4,16 @@
 // beside a save cannot change the numbering.
 //
 //   fault_shim_arm(n, error)  count from now on; call n fails with `error`
-//                             (0: fail nothing, only count)
+//                             (0: fail nothing, only count; -9: the process
+//                             kills itself (SIGKILL) instead, as a crash just
+//                             before that call would)
 //   fault_shim_arm_named(name, n, error)
 //                             the same, counting only the calls of `name`
 //   fault_shim_disarm()       stop; returns the number of calls counted
 //   fault_shim_failed_call()  the name of the call that was made to fail, or ""
+//
+// With FAULT_SHIM_NO_TMPFILE set in the environment, every open with
+// O_TMPFILE fails with EOPNOTSUPP, as on a file system without unnamed files.
 //
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -16,14 +21,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <stdint.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#define FAULT_SHIM_KILL (-9)
 
 static int armed;
 static pthread_t arming_thread;
@@ -61,6 +72,7 @@ static int fails(const char* name) {
     if (only_name[0] && strcmp(name, only_name) != 0) return 0;
     if (++counted != fail_at) return 0;
     failed_call = name;
+    if (fail_error == FAULT_SHIM_KILL) raise(SIGKILL);
     // A write that finds the disk full says so; everything else fails as an
     // input/output error would (EINTR is passed on as asked, to test retries).
     int error = fail_error;
@@ -129,6 +141,13 @@ WRAP(DIR*, opendir, (const char* p), (p), NULL)
 WRAP(ssize_t, copy_file_range, (int a, off64_t* ao, int b, off64_t* bo, size_t n, unsigned f),
      (a, ao, b, bo, n, f), -1)
 WRAP(int, inotify_add_watch, (int fd, const char* p, uint32_t mask), (fd, p, mask), -1)
+WRAP(ssize_t, flistxattr, (int fd, char* list, size_t n), (fd, list, n), -1)
+WRAP(ssize_t, llistxattr, (const char* p, char* list, size_t n), (p, list, n), -1)
+WRAP(ssize_t, fgetxattr, (int fd, const char* name, void* v, size_t n), (fd, name, v, n), -1)
+WRAP(ssize_t, lgetxattr, (const char* p, const char* name, void* v, size_t n), (p, name, v, n), -1)
+WRAP(int, fsetxattr, (int fd, const char* name, const void* v, size_t n, int f), (fd, name, v, n, f), -1)
+WRAP(int, fremovexattr, (int fd, const char* name), (fd, name), -1)
+WRAP(int, flock, (int fd, int op), (fd, op), -1)
 WRAP(ssize_t, sendfile, (int out, int in, off_t* at, size_t n), (out, in, at, n), -1)
 
 // The opening calls take a mode only with O_CREAT or O_TMPFILE.
@@ -144,6 +163,10 @@ WRAP(ssize_t, sendfile, (int out, int in, off_t* at, size_t n), (out, in, at, n)
             va_end(ap);                                                  \
         }                                                                \
         if (fails(#name)) return -1;                                     \
+        if ((flags & O_TMPFILE) == O_TMPFILE && getenv("FAULT_SHIM_NO_TMPFILE")) { \
+            errno = EOPNOTSUPP;                                          \
+            return -1;                                                   \
+        }                                                                \
         return real args_with_mode;                                      \
     }
 

@@ -273,6 +273,24 @@ TEST_F(StowholdLifecycleFiles, SaveWritesKeepsOneBackupAndCleans) {
     EXPECT_FALSE(doc.poll());
 }
 
+// A file with a second name is written in place: both names show every save,
+// and the document does not take its own saves for outside changes.
+TEST_F(StowholdLifecycleFiles, HardLinkedFileIsSavedThroughEveryName) {
+    Doc doc = open("one");
+    const fs::path other = dir / "other-name.txt";
+    fs::create_hard_link(file, other);
+    for (const char* body : {"two", "three, longer than the text before"}) {
+        edit(doc, body);
+        ASSERT_TRUE(doc.save());
+        EXPECT_EQ(read_file(other), body);
+        EXPECT_TRUE(fs::equivalent(file, other));
+        EXPECT_FALSE(doc.is_modified());
+        settle();
+        EXPECT_FALSE(doc.poll()) << "its own save was taken for an outside change";
+    }
+    EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "two");
+}
+
 // Saving a text the file holds already writes nothing: the backup keeps the
 // version before it instead of becoming a second copy of the file.
 TEST_F(StowholdLifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {

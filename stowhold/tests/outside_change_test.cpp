@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -168,7 +169,12 @@ TEST_P(StowholdOutsideChange, BetweenTheStartOfASaveAndItsRename) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.wait_stopped()) << "the probe ended before its save paused";
     ASSERT_NE(read_file(out).find("paused"), std::string::npos);
-    EXPECT_EQ(temporaries(work).size(), 1u) << "the new text is not waiting beside the file";
+    // The new text waits beside the file, with no name yet.
+    EXPECT_TRUE(temporaries(work).empty());
+    const auto open = child.open_files();
+    EXPECT_TRUE(std::any_of(open.begin(), open.end(), [&](const std::string& f) {
+        return f.starts_with(work.string() + "/") && f.ends_with(" (deleted)");
+    })) << "the new text is not waiting beside the file";
     c.make(file);
     child.resume();
     check(child, std::string(c.name) + ", during the save");

@@ -4,10 +4,16 @@
 // and once with EINTR. After each injected failure:
 //   - the save reports failure and the file is byte-identical to before, with
 //     its permissions, or it reports success and the file holds the new text;
+//   - a hard-linked file's other name holds what the file holds, unless the
+//     save reports the link lost, which only a save without a backup may;
 //   - no ".new" is left, nothing is written beside the file, a link stays a
-//     link, and a backup is absent, the earlier backup or the whole old file;
+//     link, and the backups are as they were or moved up by one with the
+//     whole old file as backup 1; only a failed removal leaves a temporary
+//     file in the backup folder, and the next save removes it;
 //   - a failed save leaves the document modified with the old disk text, and
 //     the next save, without the fault, succeeds.
+// The same on a file system without unnamed files, where the new text is
+// written under a hidden name.
 // Also: saving into a file system that is full, in bytes and in inodes.
 
 #include "child.hpp"
@@ -27,6 +33,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -45,6 +52,9 @@ const std::string kOld = [] {
 }();
 const std::string kNew = "the new text\n" + std::string(70 * 1024, 'n') + "\n";
 const std::string kOlderBackup = "a backup from an earlier save\n";
+
+// Backup n from earlier saves.
+std::string older_backup(unsigned n) { return n == 1 ? kOlderBackup : kOlderBackup + std::to_string(n) + "\n"; }
 
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
@@ -69,6 +79,7 @@ struct Report {
     std::string disk;
     long calls = -1;
     std::string failed;
+    std::string lost; // what the file lost ("-": nothing), from replace kinds
 };
 
 // Reads the probe's line that starts with `tag`.
@@ -85,18 +96,27 @@ Report report(const fs::path& out, const std::string& tag) {
     r.disk = get("disk");
     if (!get("calls").empty()) r.calls = std::stol(get("calls"));
     r.failed = get("failed");
+    r.lost = get("lost");
     return r;
 }
 
-enum class Target { File, NewFile, Link, ReadOnly };
+enum class Target { File, NewFile, Link, ReadOnly, HardLinked };
 
 struct Scenario {
     const char* name;
-    const char* kind; // "atomic": write_atomic alone; "save": the lifecycle document's save
+    // "atomic": write_atomic alone; "save": the lifecycle document's save (one
+    // backup); "replaceK": replace_file alone, with K backups
+    const char* kind;
     Target target;
     unsigned mode;
-    bool older_backup; // a backup from an earlier save is there
-    bool shared_temp;  // no data directory: backups go under the temporary directory
+    bool older_backup;   // backups from earlier saves are there
+    bool shared_temp;    // no data directory: backups go under the temporary directory
+    bool named = false;  // the file system has no unnamed files
+
+    unsigned keep() const {
+        const std::string k = kind;
+        return k == "atomic" ? 0 : k == "save" ? 1 : static_cast<unsigned>(std::stoul(k.substr(7)));
+    }
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -107,11 +127,13 @@ protected:
     fs::path work = root / "work";
     fs::path file = work / "notes.txt";
     fs::path real = work / "real" / "target.txt";
+    fs::path other = work / "other.txt"; // a second name of the file
     fs::path data = root / "data";
     fs::path tmp = root / "tmp";
     fs::path out = root / "probe.out";
     std::optional<ScopedEnv> data_env, home_env, tmp_env;
     mode_t old_umask = ::umask(022);
+    std::string first_lost = "-"; // what the faulty save lost
 
     void SetUp() override {
         const Scenario& s = GetParam();
@@ -124,7 +146,7 @@ protected:
     // The file whose bytes the save replaces.
     fs::path content() const { return GetParam().target == Target::Link ? real : file; }
     bool existed() const { return GetParam().target != Target::NewFile; }
-    fs::path backup() const { return stowhold::backup_path(file, 1); }
+    fs::path backup(unsigned n = 1) const { return stowhold::backup_path(file, n); }
 
     void prepare() {
         const Scenario& s = GetParam();
@@ -140,15 +162,19 @@ protected:
             write_file(content(), kOld);
             ::chmod(content().c_str(), s.target == Target::ReadOnly ? 0444 : s.mode);
         }
+        if (s.target == Target::HardLinked) fs::create_hard_link(file, other);
         if (s.older_backup) {
             stowhold::ensure_backup_dir(file);
-            write_file(backup(), kOlderBackup);
-            ::chmod(backup().c_str(), 0600);
+            for (unsigned n = 1; n <= s.keep(); ++n) {
+                write_file(backup(n), older_backup(n));
+                ::chmod(backup(n).c_str(), 0600);
+            }
         }
     }
 
     std::map<std::string, std::optional<std::string>> child_env() const {
         std::map<std::string, std::optional<std::string>> env{{"LD_PRELOAD", FAULT_SHIM}, {"TMPDIR", tmp.string()}};
+        if (GetParam().named) env["FAULT_SHIM_NO_TMPFILE"] = "1";
         if (GetParam().shared_temp) {
             env["XDG_DATA_HOME"] = std::nullopt;
             env["HOME"] = std::nullopt;
@@ -158,11 +184,23 @@ protected:
         return env;
     }
 
+    // The texts of backups 1 to keep (nullopt: none).
+    std::vector<std::optional<std::string>> backups() const {
+        std::vector<std::optional<std::string>> texts;
+        for (unsigned n = 1; n <= GetParam().keep(); ++n)
+            texts.push_back(fs::exists(backup(n)) ? std::optional(read_file(backup(n))) : std::nullopt);
+        return texts;
+    }
+
     // What the disk must look like whatever happened: no ".new", nothing
-    // written beside the file, a link still a link, backups whole and private.
-    // `saved_before`: a save of the new text may have happened before this
-    // one, so that the file held the new text when it was backed up.
-    void expect_nothing_stray(const std::string& where, bool saved, bool saved_before = false) {
+    // written beside the file, a link still a link, backups whole and private,
+    // as they were or moved up with the old file as backup 1. `saved_before`:
+    // a save of the new text may have happened before this one, so that the
+    // file held the new text when it was backed up. `failed`: the call that
+    // failed; a removal that failed may leave a hidden temporary file in the
+    // backup folder (the next save removes it).
+    void expect_nothing_stray(const std::string& where, bool saved, bool saved_before = false,
+                              const std::string& failed = "") {
         const Scenario& s = GetParam();
         std::set<std::string> allowed{"notes.txt"};
         if (s.target == Target::Link) {
@@ -170,16 +208,25 @@ protected:
             allowed.insert("real/target.txt");
             EXPECT_TRUE(fs::is_symlink(file)) << where;
         }
+        if (s.target == Target::HardLinked) allowed.insert("other.txt");
         for (const auto& name : listing(work)) EXPECT_TRUE(allowed.count(name)) << where << ": stray " << name;
 
-        // A copy that fails leaves the earlier backup as it was, and so does
-        // a save that fails: the old text was not replaced, so it is no
+        // A copy that fails leaves the earlier backups as they were, and so
+        // does a save that fails: the old text was not replaced, so it is no
         // version to keep.
-        if (s.older_backup) {
-            EXPECT_TRUE(fs::exists(backup())) << where << ": the earlier backup is gone";
-            if (!saved && fs::exists(backup()))
-                EXPECT_EQ(read_file(backup()), kOlderBackup) << where << ": a failed save replaced the backup";
+        std::vector<std::optional<std::string>> before, moved_up;
+        for (unsigned n = 1; n <= s.keep(); ++n) {
+            before.push_back(s.older_backup ? std::optional(older_backup(n)) : std::nullopt);
+            moved_up.push_back(n == 1 ? std::optional(kOld) : before[n - 2]);
         }
+        const auto now = backups();
+        const bool as_before = now == before;
+        const bool new_one = saved && now == moved_up;
+        const bool of_new_text = saved_before && !now.empty() && now[0] == kNew;
+        EXPECT_TRUE(as_before || new_one || of_new_text) << where << ": the backups are neither as they were nor "
+                                                         << "moved up with the old file as backup 1";
+        std::set<fs::path> backup_paths;
+        for (unsigned n = 1; n <= s.keep(); ++n) backup_paths.insert(backup(n));
         for (const fs::path& base : {data, tmp}) {
             for (const auto& name : listing(base)) {
                 const fs::path p = base / name;
@@ -187,17 +234,26 @@ protected:
                     EXPECT_EQ(mode_of(p) & 077, 0u) << where << ": backup folder open to others " << p;
                     continue;
                 }
-                EXPECT_EQ(p, backup()) << where << ": stray " << p;
-                const std::string text = read_file(p);
-                EXPECT_TRUE(text == kOld || (s.older_backup && text == kOlderBackup) || (saved_before && text == kNew))
-                    << where << ": backup holds " << text.size() << " bytes of something else";
+                const bool leftover = failed == "unlinkat" && p.parent_path() == backup().parent_path() &&
+                                      p.filename().string().ends_with(stowhold::temporary_suffix);
+                EXPECT_TRUE(backup_paths.count(p) || leftover) << where << ": stray " << p;
                 EXPECT_EQ(mode_of(p) & 077, 0u) << where;
             }
         }
     }
 
-    void expect_file_after(bool saved, const std::string& where) {
+    void expect_file_after(bool saved, const std::string& where, const std::string& lost = "-") {
         const Scenario& s = GetParam();
+        if (s.target == Target::HardLinked) {
+            // Only a save without a backup 1 to fall back on gives up the link.
+            const bool link_lost = saved && lost.find("links") != std::string::npos;
+            if (link_lost) {
+                EXPECT_TRUE(read_file(other) == kOld) << where;
+                EXPECT_NE(backups().front(), kOld) << where << ": the link was given up although the backup was made";
+            } else {
+                EXPECT_TRUE(fs::equivalent(file, other)) << where << ": the link is gone";
+            }
+        }
         if (saved) {
             EXPECT_TRUE(read_file(content()) == kNew) << where << ": the file does not hold the new text";
             // Copying the permissions is best effort: a failure leaves the
@@ -219,11 +275,12 @@ protected:
         EXPECT_TRUE(r.valid) << where;
         if (!r.valid) return where;
         const std::string context = where + " (" + r.failed + ")";
+        first_lost = r.saved ? r.lost : "-";
         if (s.target == Target::ReadOnly) {
             EXPECT_FALSE(r.saved) << context;
         }
-        expect_file_after(r.saved, context);
-        expect_nothing_stray(context, r.saved);
+        expect_file_after(r.saved, context, r.lost);
+        expect_nothing_stray(context, r.saved, false, r.failed);
         if (std::string(s.kind) == "save") {
             EXPECT_EQ(r.modified, r.saved ? 0 : 1) << context;
             EXPECT_EQ(r.disk, r.saved ? "new" : "old") << context;
@@ -237,7 +294,8 @@ protected:
         const bool read_only = s.target == Target::ReadOnly;
         ASSERT_TRUE(r.valid) << context;
         EXPECT_EQ(r.saved, !read_only) << context << ", saving again";
-        expect_file_after(r.saved, context + ", saving again");
+        // A save with nothing to write loses nothing more than the one before.
+        expect_file_after(r.saved, context + ", saving again", first_lost != "-" ? first_lost : r.lost);
         expect_nothing_stray(context + ", saving again", r.saved, true);
         if (std::string(s.kind) == "save" && !read_only) {
             EXPECT_EQ(r.modified, 0) << context;
@@ -318,6 +376,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"save with backups in the shared temporary folder", "save", Target::File, 0640,
                                false, true},
                       Scenario{"save of a new file", "save", Target::NewFile, 0644, false, false},
+                      Scenario{"save of a hard-linked file", "replace1", Target::HardLinked, 0640, true, false},
+                      Scenario{"save of a hard-linked file keeping three backups", "replace3", Target::HardLinked,
+                               0640, true, false},
+                      Scenario{"save keeping three backups", "replace3", Target::File, 0640, true, false},
+                      Scenario{"save with named temporary files", "save", Target::File, 0640, true, false, true},
+                      Scenario{"save of a new file with named temporary files", "save", Target::NewFile, 0644,
+                               false, false, true},
                       Scenario{"save of a read-only file", "save", Target::ReadOnly, 0444, false, false}),
     [](const auto& info) {
         std::string name;
@@ -386,43 +451,58 @@ protected:
 // For every amount of free space from none to more than the new text needs:
 // either the save fails, the file is intact and the document stays modified,
 // or it succeeds and the file holds the new text. Once space is freed, the
-// same document saves.
+// same document saves. A hard-linked file, written in place, the same: a
+// write that runs out of space halfway is undone, and both names always hold
+// the same text.
 TEST_F(StowholdFullFileSystem, EveryFillLevelLeavesTheOldFileOrTheNewOne) {
     SmallFileSystem fs_small(mount_point, "size=512k,nr_inodes=64");
     if (!fs_small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     const std::string old_text = "old text\n" + std::string(20 * 1024, 'o') + "\n";
     const std::string new_text = "new text\n" + std::string(60 * 1024, 'n') + "\n";
+    const fs::path other = mount_point / "other-name.txt";
 
-    int failed = 0, saved = 0, levels = 0;
-    for (std::size_t spare = 0; spare <= 80 * 1024; spare += 2048, ++levels) {
-        const std::string where = std::to_string(spare) + " bytes free";
-        fs_small.empty();
-        Doc doc = open(old_text);
-        doc.value_mut().body = new_text;
-        fs_small.fill(spare);
-        const auto result = doc.save();
-        expect_no_temporary();
-        if (result) {
-            ++saved;
-            EXPECT_EQ(read_file(file), new_text) << where;
-            EXPECT_FALSE(doc.is_modified()) << where;
-        } else {
-            ++failed;
-            EXPECT_EQ(result.error().io_error(), std::errc::no_space_on_device) << where;
-            EXPECT_TRUE(read_file(file) == old_text) << where << ": the file changed";
-            EXPECT_TRUE(doc.is_modified()) << where;
-            EXPECT_EQ(doc.disk_text(), old_text) << where;
+    for (const bool linked : {false, true}) {
+        const char* kind = linked ? "hard-linked file" : "file";
+        int failed = 0, saved = 0, levels = 0;
+        for (std::size_t spare = 0; spare <= 80 * 1024; spare += 2048, ++levels) {
+            const std::string where = std::string(kind) + ", " + std::to_string(spare) + " bytes free";
             fs_small.empty();
-            ASSERT_TRUE(doc.save()) << where << ", after freeing space";
-            EXPECT_EQ(read_file(file), new_text) << where;
-            EXPECT_FALSE(doc.is_modified()) << where;
+            fs::remove(other);
+            Doc doc = open(old_text);
+            if (linked) fs::create_hard_link(file, other);
+            doc.value_mut().body = new_text;
+            fs_small.fill(spare);
+            const auto result = doc.save();
             expect_no_temporary();
+            if (linked) {
+                EXPECT_TRUE(fs::equivalent(file, other)) << where;
+            }
+            if (result) {
+                ++saved;
+                EXPECT_EQ(read_file(file), new_text) << where;
+                EXPECT_FALSE(doc.is_modified()) << where;
+            } else {
+                ++failed;
+                EXPECT_EQ(result.error().io_error(), std::errc::no_space_on_device) << where;
+                EXPECT_TRUE(read_file(file) == old_text) << where << ": the file changed";
+                EXPECT_TRUE(doc.is_modified()) << where;
+                EXPECT_EQ(doc.disk_text(), old_text) << where;
+                fs_small.empty();
+                ASSERT_TRUE(doc.save()) << where << ", after freeing space";
+                EXPECT_EQ(read_file(file), new_text) << where;
+                EXPECT_FALSE(doc.is_modified()) << where;
+                expect_no_temporary();
+            }
+            if (linked) {
+                EXPECT_TRUE(read_file(other) == read_file(file)) << where;
+            }
         }
+        EXPECT_GT(failed, 0) << kind;
+        EXPECT_GT(saved, 0) << kind;
+        std::printf("[fault points] full file system, %s: %d fill levels, %d saves refused for lack of space, %d "
+                    "fitted\n",
+                    kind, levels, failed, saved);
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_GT(saved, 0);
-    std::printf("[fault points] full file system: %d fill levels, %d saves refused for lack of space, %d fitted\n",
-                levels, failed, saved);
 }
 
 // The backups' file system is full, the file's is not: the backup is best

@@ -1,17 +1,20 @@
 // A process that saves, for the tests that must watch a save from outside:
 // with a fault injected by the preloaded shim, or killed at a random moment.
 //
-//   save_probe fault atomic|save FILE N ERRNO NEW_TEXT
-//       Opens FILE as the editor does (save) or takes nothing (atomic), arms
-//       the shim to fail its N-th file-system call with ERRNO (0: none; N of
-//       the form NAME:K fails the K-th call of the function NAME), saves
-//       NEW_TEXT and reports the outcome on one line. Then it stops itself
-//       (SIGSTOP) so that the test can look at the disk; when continued, it
-//       saves again without faults and reports that on a second line.
+//   save_probe fault atomic|save|replaceK FILE N ERRNO NEW_TEXT
+//       Opens FILE as the editor does (save), or takes nothing and replaces
+//       the file alone (atomic: no backup; replaceK: K backups, reporting
+//       what the file lost), arms the shim to fail its N-th file-system call
+//       with ERRNO (0: none; -9: die there; N of the form NAME:K fails the
+//       K-th call of the function NAME), saves NEW_TEXT and reports the
+//       outcome on one line. Then it stops itself (SIGSTOP) so that the test
+//       can look at the disk; when continued, it saves again without faults
+//       and reports that on a second line.
 //
-//   save_probe loop FILE FIRST
-//       Opens FILE and saves crash_text(FIRST), crash_text(FIRST + 1), ...
-//       until killed; writes "ready" once the first save is under way.
+//   save_probe loop FILE FIRST [LEAST]
+//       Opens FILE and saves crash_text(FIRST, LEAST), crash_text(FIRST + 1,
+//       LEAST), ... until killed; writes "ready" once the first save is under
+//       way, and "saved N" after each.
 //
 //   save_probe pause FILE NEW_TEXT
 //       Opens FILE as the editor does and saves NEW_TEXT; the save stops the
@@ -41,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,6 +78,16 @@ const char* which(const std::string& text, const std::string& old_text, const st
     return "other";
 }
 
+// What a replacement lost, as one word ("-" for nothing).
+std::string lost_words(const stowhold::NotKept& lost) {
+    std::string words;
+    for (const auto& [flag, word] : {std::pair{lost.hard_links, "links"}, {lost.owner, "owner"}, {lost.group, "group"},
+                                     {lost.permissions, "permissions"}, {lost.extended_attributes, "xattrs"},
+                                     {lost.access_control_list, "acl"}})
+        if (flag) words += (words.empty() ? "" : ",") + std::string(word);
+    return words.empty() ? "-" : words;
+}
+
 int fault(const std::string& kind, const std::filesystem::path& file, const std::string& at, int error,
           const std::string& new_text) {
     Shim shim;
@@ -84,6 +98,20 @@ int fault(const std::string& kind, const std::filesystem::path& file, const std:
     const bool existed = std::filesystem::exists(file);
     const std::string old_text = existed ? testsupport::read_file(file) : std::string();
 
+    if (kind.rfind("replace", 0) == 0) {
+        stowhold::ReplaceOptions options;
+        options.backups = static_cast<unsigned>(std::atoi(kind.c_str() + 7));
+        shim.arm_at(at, error);
+        const stowhold::Replaced replaced = stowhold::replace_file(file, new_text, options);
+        const long calls = shim.disarm();
+        std::printf("first saved=%d modified=-1 disk=- calls=%ld failed=%s lost=%s\n", !replaced.error, calls,
+                    *shim.failed_call() ? shim.failed_call() : "-", lost_words(replaced.not_kept).c_str());
+        std::fflush(stdout);
+        ::raise(SIGSTOP);
+        const stowhold::Replaced again = stowhold::replace_file(file, new_text, options);
+        std::printf("retry saved=%d modified=-1 disk=- lost=%s\n", !again.error, lost_words(again.not_kept).c_str());
+        return 0;
+    }
     if (kind == "atomic") {
         shim.arm_at(at, error);
         const std::error_code ec = stowhold::write_atomic(file, new_text);
@@ -181,11 +209,11 @@ int unwatched(const std::filesystem::path& file, const std::string& new_text) {
     return save_and_report(doc, old_text, new_text);
 }
 
-int loop(const std::filesystem::path& file, unsigned long first) {
+int loop(const std::filesystem::path& file, unsigned long first, std::size_t least) {
     Doc doc(stowhold_test::Text{testsupport::read_file(file)});
     doc.set_path(file);
     for (unsigned long i = first;; ++i) {
-        doc.value_mut().body = stowhold_test::crash_text(i);
+        doc.value_mut().body = stowhold_test::crash_text(i, least);
         if (i == first) {
             std::printf("ready\n");
             std::fflush(stdout);
@@ -194,6 +222,8 @@ int loop(const std::filesystem::path& file, unsigned long first) {
             std::fprintf(stderr, "save_probe: save %lu failed\n", i);
             return 1;
         }
+        std::printf("saved %lu\n", i);
+        std::fflush(stdout);
     }
 }
 
@@ -202,10 +232,11 @@ int loop(const std::filesystem::path& file, unsigned long first) {
 int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "fault") == 0)
         return fault(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
-    if (argc == 4 && std::strcmp(argv[1], "loop") == 0) return loop(argv[2], std::strtoul(argv[3], nullptr, 10));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "loop") == 0)
+        return loop(argv[2], std::strtoul(argv[3], nullptr, 10), argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 0);
     if (argc == 4 && std::strcmp(argv[1], "pause") == 0) return pause(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "unwatched") == 0) return unwatched(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: save_probe fault atomic|save FILE N ERRNO NEW_TEXT | loop FILE FIRST | "
+    std::fprintf(stderr, "usage: save_probe fault atomic|save|replaceK FILE N ERRNO NEW_TEXT | loop FILE FIRST [LEAST] | "
                          "pause FILE NEW_TEXT | unwatched FILE NEW_TEXT\n");
     return 2;
 }

@@ -34,6 +34,23 @@ struct ReplaceOptions {
     unsigned backups = 0;
 };
 
+// What a save could not carry over from the file it replaced: all false when
+// it wrote the file in place or made a new one.
+struct NotKept {
+    bool hard_links = false;          // the file's other names still hold the replaced text
+    bool owner = false;               // the file now belongs to this process's user
+    bool group = false;               // ... and to its group
+    bool permissions = false;         // some permission bits, withheld so as not to widen rights
+    bool extended_attributes = false; // some of them
+    bool access_control_list = false;
+
+    bool any() const {
+        return hard_links || owner || group || permissions || extended_attributes || access_control_list;
+    }
+    // In plain words, for a notice: "owner and extended attributes"; empty when nothing was lost.
+    std::string describe() const;
+};
+
 struct Replaced {
     std::error_code error;
     // After success, the file at the path, which holds the text (its `bytes`
@@ -42,25 +59,39 @@ struct Replaced {
     // False when the file held the text already, so nothing was written and
     // no backup was made.
     bool written = false;
+    // After success: what the file no longer has.
+    NotKept not_kept;
 };
 
-// Replaces the file at `file` by one holding `text`:
+// Replaces the file at `file` by one holding `text`, so that after a crash at
+// any moment the file holds the old text or the new one, and, with backups,
+// the text replaced is in the file or in backup 1:
 //  1. A file that holds the text already is left alone.
 //  2. Only a regular file (or nothing) is replaced; a file whose permissions
 //     allow no writing is refused (permission_denied). When the path is a
 //     symbolic link, the file it leads to is replaced and the link stays.
-//  3. The text goes to a new temporary file of a unique name beside the file,
-//     ".<name>.<random>.quillary-tmp", made exclusively, given the old file's
-//     owner and permission bits, and flushed to the device.
-//  4. With backups, the old file is copied into the backup folder, flushed.
-//  5. The file at the path is checked against `expected` (changed_on_disk
+//  3. Temporary files of earlier saves of this file whose writer is gone
+//     (killed mid-save) are removed, here and in the backup folder.
+//  4. The text goes to a new file in the file's folder that has no name yet
+//     where the file system allows (else a hidden one of a fresh name,
+//     ".<name>.<random>.quillary-tmp", that a later save recognises as
+//     abandoned once no process holds it locked); it is given the old file's
+//     owner and group where permitted, its permission bits, extended
+//     attributes and access control list, and is flushed to the device.
+//  5. With backups, the old file is copied into the backup folder, flushed.
+//  6. The file at the path is checked against `expected` (changed_on_disk
 //     when it is not the same; nothing has been replaced then).
-//  6. The temporary file is renamed over the file (never over a file that
-//     appeared where none was expected), the folder is flushed, and only then
-//     does the copy become backup 1 (older ones move up).
-// On any failure the temporary file and the copy are removed, the file and
-// the earlier backups are as they were, and the error is returned. A backup
-// that cannot be made is skipped; it never fails the save.
+//  7. The copy becomes backup 1 (older ones move up), durably, and only then
+//  8. is the new file put in place of the old one (never over a file that
+//     appeared where none was expected) and the folder flushed.
+// A file with other names (hard links) is written in place instead, so that
+// every name shows the new text, once its backup copy is backup 1: a crash
+// mid-write leaves backup 1 holding the replaced text. Without a backup it is
+// replaced as above and `not_kept.hard_links` says so.
+// On any failure nothing is left behind, the file and the backups are as they
+// were (a write in place that cannot be undone leaves the replaced text in
+// backup 1), and the error is returned. A backup that cannot be made is
+// skipped; it never fails the save.
 Replaced replace_file(const std::filesystem::path& file, std::string_view text, const ReplaceOptions& options = {});
 
 // replace_file with no backup and no expectation: a save over whatever is at
