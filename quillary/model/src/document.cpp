@@ -148,8 +148,9 @@ void walk_section(const Section& root, std::size_t level, Line& line) {
 }
 
 // Copies exactly `n` bytes. Keys and values are mostly short: for them, two
-// fixed-size copies that overlap in the middle beat a call to memcpy.
-void copy_bytes(char* to, const char* from, std::size_t n) {
+// fixed-size copies that overlap in the middle beat a call to memcpy. Always
+// inlined: for the format's own one-byte pieces it then folds to one store.
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t n) {
     if (n > 16) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
@@ -178,6 +179,16 @@ struct RawSink {
     }
 };
 
+// Writes a line at `p` and moves it past. The sink is a local of its own:
+// bytes written through a pointer that lives elsewhere could, as far as the
+// compiler knows, be that pointer, to be read back after every piece.
+template <class Write>
+void write_line(char*& p, const Write& write) {
+    RawSink sink{p};
+    write(sink);
+    p = sink.p;
+}
+
 // Gives `out` at least `capacity`, asking for large pages past `from` when
 // that took new storage.
 void reserve_preferring_large_pages(std::string& out, std::size_t capacity, std::size_t from) {
@@ -195,8 +206,8 @@ void append_walk(std::string& out, Walk walk) {
     const std::size_t start = out.size();
     reserve_preferring_large_pages(out, start + length.bytes, start);
     out.resize(start + length.bytes);
-    RawSink raw{out.data() + start};
-    auto put = [&](const auto& write) { write(raw); };
+    char* p = out.data() + start;
+    auto put = [&](const auto& write) { write_line(p, write); };
     walk(put);
 }
 
@@ -212,24 +223,24 @@ public:
     template <class Write>
     void operator()(const Write& write) {
         const std::size_t bytes = line_format::length_of(write);
-        if (bytes > static_cast<std::size_t>(limit_ - raw_.p)) grow(bytes);
-        write(raw_);
+        if (bytes > static_cast<std::size_t>(limit_ - p_)) grow(bytes);
+        write_line(p_, write);
     }
     // Cuts the string to what was written.
-    void finish() { out_.resize(static_cast<std::size_t>(raw_.p - out_.data())); }
+    void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
 
 private:
     void grow(std::size_t more) {
-        const std::size_t used = raw_.p ? static_cast<std::size_t>(raw_.p - out_.data()) : start_;
+        const std::size_t used = p_ ? static_cast<std::size_t>(p_ - out_.data()) : start_;
         reserve_preferring_large_pages(out_, std::max(used + more, out_.capacity() + out_.capacity() / 2), used);
         out_.resize(out_.capacity());
-        raw_.p = out_.data() + used;
+        p_ = out_.data() + used;
         limit_ = out_.data() + out_.size();
     }
 
     std::string& out_;
     std::size_t start_;
-    RawSink raw_{nullptr};
+    char* p_ = nullptr;
     char* limit_ = nullptr;
 };
 
