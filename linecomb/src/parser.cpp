@@ -11,18 +11,22 @@ std::size_t PathChanges::apply() && {
     return path.size() - 1;
 }
 
-std::optional<std::variant<PathChanges, SubheaderWithoutHeader>> parse_header(Parser& parser,
-                                                                             std::string_view line) {
+std::optional<HeaderParts> header_parts(std::string_view line) {
     // `#` is ASCII, so counting bytes counts characters.
     std::size_t n = 0;
     while (n < line.size() && line[n] == '#') ++n;
     if (n == 0) return std::nullopt;
+    return HeaderParts{n, trim_white_space(line.substr(n))};
+}
+
+std::optional<std::variant<PathChanges, SubheaderWithoutHeader>> parse_header(Parser& parser,
+                                                                             std::string_view line) {
+    const auto parts = header_parts(line);
+    if (!parts) return std::nullopt;
 
     const std::size_t current = parser.depth();
-    if (current < n - 1) return SubheaderWithoutHeader{};
-
-    std::string name(trim_white_space(line.substr(n)));
-    return PathChanges(std::move(name), parser, current - (n - 1));
+    if (current < parts->level - 1) return SubheaderWithoutHeader{};
+    return PathChanges(std::string(parts->name), parser, current - (parts->level - 1));
 }
 
 std::variant<Line, SubheaderWithoutHeader> Parser::line(std::string_view line) {

@@ -86,6 +86,16 @@ TEST(LinecombParseHeader, LooksWithoutChanging) {
     EXPECT_FALSE(linecomb::parse_header(parser, "plain"));
 }
 
+TEST(LinecombHeaderParts, CountsTheHashesAndTrimsTheName) {
+    using linecomb::HeaderParts;
+    EXPECT_EQ(linecomb::header_parts("# A"), (HeaderParts{1, "A"}));
+    EXPECT_EQ(linecomb::header_parts("###\t a  b \u3000"), (HeaderParts{3, "a  b"}));
+    EXPECT_EQ(linecomb::header_parts("##"), (HeaderParts{2, ""}));
+    EXPECT_EQ(linecomb::header_parts("#x#"), (HeaderParts{1, "x#"}));
+    EXPECT_FALSE(linecomb::header_parts(" # indented"));
+    EXPECT_FALSE(linecomb::header_parts(""));
+}
+
 TEST(LinecombParser, ManyLevelsDeep) {
     Parser parser;
     std::string hashes;

@@ -64,6 +64,17 @@ private:
     std::vector<std::string> path_;
 };
 
+// A header line taken apart: the number of `#` it opens with (1 for a
+// top-level header) and its name without outer white space. No value for a
+// line that does not open with `#`. Whether the level fits the headers before
+// it is the parser's question.
+struct HeaderParts {
+    std::size_t level = 0;
+    std::string_view name;
+    friend bool operator==(HeaderParts, HeaderParts) = default;
+};
+std::optional<HeaderParts> header_parts(std::string_view line);
+
 // Looks at a line against the parser's path without changing it: no value for
 // a line that is not a header.
 std::optional<std::variant<PathChanges, SubheaderWithoutHeader>> parse_header(Parser& parser,

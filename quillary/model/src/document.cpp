@@ -1,6 +1,7 @@
 #include "quillary/document.hpp"
 
 #include "large_buffer.hpp"
+#include "line_format.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -96,10 +97,18 @@ void for_each_in(const SharedList<T>& list, F&& f) {
         for (const T& item : list.leaf(k)) f(item);
 }
 
-// Visits the text form in order: headers with their level, then entry lines.
-// Both the size pass and the writing pass use it, so they cannot disagree.
-template <class Sink>
-void walk_section(const Section& root, std::size_t level, Sink& sink) {
+// The text form's lines, in order, are handed to `line`, each as a function
+// that writes it to a sink (line_format.hpp). Sizing the storage, writing
+// into it and growing it take their lines from here, so they cannot disagree.
+template <class Line>
+void walk_entries(const SharedList<Entry>& entries, Line& line) {
+    for_each_in(entries, [&](const Entry& e) {
+        line([&](auto& sink) { line_format::entry_line(sink, e.key, e.value); });
+    });
+}
+
+template <class Line>
+void walk_section(const Section& root, std::size_t level, Line& line) {
     struct Frame {
         const SharedList<Section>* list;
         std::size_t leaf;
@@ -107,13 +116,15 @@ void walk_section(const Section& root, std::size_t level, Sink& sink) {
         const Section* end;
         std::size_t level;
     };
-    const auto entries = [&](const Section& s) { for_each_in(s.entries, [&](const Entry& e) { sink.entry(e); }); };
+    const auto header_and_entries = [&](const Section& s, std::size_t level) {
+        line([&](auto& sink) { line_format::section_header(sink, level, s.name); });
+        walk_entries(s.entries, line);
+    };
     const auto enter = [](std::vector<Frame>& stack, const SharedList<Section>& list, std::size_t level) {
         const std::span<const Section> first = list.leaf(0);
         stack.push_back({&list, 0, first.data(), first.data() + first.size(), level});
     };
-    sink.header(root.name, level);
-    entries(root);
+    header_and_entries(root, level);
     if (root.sections.empty()) return;
     std::vector<Frame> stack;
     enter(stack, root.sections, level + 1);
@@ -131,53 +142,52 @@ void walk_section(const Section& root, std::size_t level, Sink& sink) {
         }
         const Section& child = *top.next++;
         const std::size_t child_level = top.level;
-        sink.header(child.name, child_level);
-        entries(child);
+        header_and_entries(child, child_level);
         if (!child.sections.empty()) enter(stack, child.sections, child_level + 1);
     }
 }
 
-struct SizeSink {
-    std::size_t size = 0;
-    void header(const std::string& name, std::size_t level) { size += level + 1 + name.size() + 2; }
-    void entry(const Entry& e) {
-        size += e.key.size() + 1;
-        if (!e.value.empty()) size += 1 + e.value.size();
+// Copies exactly `n` bytes. Keys and values are mostly short: for them, two
+// fixed-size copies that overlap in the middle beat a call to memcpy. Always
+// inlined: for the format's own one-byte pieces it then folds to one store.
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
     }
-};
+}
 
-// Writes into storage sized beforehand by SizeSink plus kSlack spare bytes.
-// Keys and values are mostly short: copying a fixed 16 bytes beats a call to
-// memcpy, and is safe because a std::string of at most 16 characters always
-// owns at least 16 readable bytes (its inline buffer, or a larger heap block).
-constexpr std::size_t kSlack = 16;
-
+// Writes into storage with room for what it is given.
 struct RawSink {
     char* p;
-    void put(const std::string& s) {
-        if (s.size() <= 16)
-            std::memcpy(p, s.data(), 16);
-        else
-            std::memcpy(p, s.data(), s.size());
-        p += s.size();
+    void repeat(char c, std::size_t n) {
+        std::memset(p, c, n);
+        p += n;
     }
-    void header(const std::string& name, std::size_t level) {
-        std::memset(p, '#', level);
-        p += level;
-        *p++ = ' ';
-        put(name);
-        *p++ = '\n';
-        *p++ = '\n';
-    }
-    void entry(const Entry& e) {
-        put(e.key);
-        if (!e.value.empty()) {
-            *p++ = ' ';
-            put(e.value);
-        }
-        *p++ = '\n';
+    void text(std::string_view b) {
+        copy_bytes(p, b.data(), b.size());
+        p += b.size();
     }
 };
+
+// Writes a line at `p` and moves it past. The sink is a local of its own:
+// bytes written through a pointer that lives elsewhere could, as far as the
+// compiler knows, be that pointer, to be read back after every piece.
+template <class Write>
+void write_line(char*& p, const Write& write) {
+    RawSink sink{p};
+    write(sink);
+    p = sink.p;
+}
 
 // Gives `out` at least `capacity`, asking for large pages past `from` when
 // that took new storage.
@@ -187,74 +197,71 @@ void reserve_preferring_large_pages(std::string& out, std::size_t capacity, std:
     if (out.capacity() != had) prefer_large_pages(out.data() + from, out.capacity() - from);
 }
 
+// Sizes the storage in one walk, writes in a second.
 template <class Walk>
 void append_walk(std::string& out, Walk walk) {
-    SizeSink size;
-    walk(size);
+    line_format::Length length;
+    auto count = [&](const auto& write) { write(length); };
+    walk(count);
     const std::size_t start = out.size();
-    reserve_preferring_large_pages(out, start + size.size + kSlack, start);
-    out.resize(start + size.size + kSlack);
-    RawSink raw{out.data() + start};
-    walk(raw);
-    out.resize(start + size.size);
+    reserve_preferring_large_pages(out, start + length.bytes, start);
+    out.resize(start + length.bytes);
+    char* p = out.data() + start;
+    auto put = [&](const auto& write) { write_line(p, write); };
+    walk(put);
 }
 
-// Writes in one walk into storage sized from an estimate, checking the room
-// per line and growing it should the estimate fall short. For a whole large
+// Writes in one walk into storage sized from an estimate, making room per
+// line and growing it should the estimate fall short. For a whole large
 // document, whose lists lie all over memory: a sizing walk before the
 // writing one would reach every one of them twice.
-class GrowingSink {
+class GrowingText {
 public:
-    GrowingSink(std::string& out, std::size_t estimate) : out_(out), start_(out.size()) {
-        grow(estimate + estimate / 16 + kSlack);
+    GrowingText(std::string& out, std::size_t estimate) : out_(out), start_(out.size()) {
+        grow(estimate + estimate / 16);
     }
-    void header(const std::string& name, std::size_t level) {
-        room(level + name.size() + 3);
-        raw_.header(name, level);
-    }
-    void entry(const Entry& e) {
-        room(e.key.size() + e.value.size() + 2);
-        raw_.entry(e);
+    template <class Write>
+    void operator()(const Write& write) {
+        const std::size_t bytes = line_format::length_of(write);
+        if (bytes > static_cast<std::size_t>(limit_ - p_)) grow(bytes);
+        write_line(p_, write);
     }
     // Cuts the string to what was written.
-    void finish() { out_.resize(static_cast<std::size_t>(raw_.p - out_.data())); }
+    void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
 
 private:
-    void room(std::size_t bytes) {
-        if (bytes + kSlack > static_cast<std::size_t>(limit_ - raw_.p)) grow(bytes + kSlack);
-    }
     void grow(std::size_t more) {
-        const std::size_t used = raw_.p ? static_cast<std::size_t>(raw_.p - out_.data()) : start_;
+        const std::size_t used = p_ ? static_cast<std::size_t>(p_ - out_.data()) : start_;
         reserve_preferring_large_pages(out_, std::max(used + more, out_.capacity() + out_.capacity() / 2), used);
         out_.resize(out_.capacity());
-        raw_.p = out_.data() + used;
+        p_ = out_.data() + used;
         limit_ = out_.data() + out_.size();
     }
 
     std::string& out_;
     std::size_t start_;
-    RawSink raw_{nullptr};
+    char* p_ = nullptr;
     char* limit_ = nullptr;
 };
 
 } // namespace
 
 void write_section(std::string& out, const Section& section, std::size_t level) {
-    append_walk(out, [&](auto& sink) { walk_section(section, level, sink); });
+    append_walk(out, [&](auto& line) { walk_section(section, level, line); });
 }
 
 std::string Document::to_string() const {
-    const auto walk = [&](auto& sink) {
-        for_each_in(entries, [&](const Entry& e) { sink.entry(e); });
-        for_each_in(sections, [&](const Section& s) { walk_section(s, 1, sink); });
+    const auto walk = [&](auto& line) {
+        walk_entries(entries, line);
+        for_each_in(sections, [&](const Section& s) { walk_section(s, 1, line); });
     };
     std::string out;
     if (text_size_hint == 0) {
         append_walk(out, walk);
     } else {
-        GrowingSink sink(out, text_size_hint);
-        walk(sink);
-        sink.finish();
+        GrowingText growing(out, text_size_hint);
+        walk(growing);
+        growing.finish();
     }
     text_size_hint = out.size();
     return out;

@@ -1,10 +1,10 @@
 #include "quillary/document.hpp"
 
+#include "line_format.hpp"
+
 #include "linecomb/parser.hpp"
-#include "linecomb/white_space.hpp"
 
 #include <cstdio>
-#include <cstring>
 
 namespace quillary {
 
@@ -35,15 +35,6 @@ void warn_subheader_without_header(std::string_view line) {
     std::fputc('\n', stderr);
 }
 
-void add_entry(std::vector<Entry>& entries, std::string_view line) {
-    // Only U+0020 separates key from value; nothing is trimmed.
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos)
-        entries.emplace_back(std::in_place, line, std::string_view());
-    else
-        entries.emplace_back(std::in_place, line.substr(0, blank), line.substr(blank + 1));
-}
-
 } // namespace
 
 Document Document::from_string(std::string_view text) {
@@ -52,39 +43,29 @@ Document Document::from_string(std::string_view text) {
     std::vector<Entry> top_entries;
     std::vector<Section> top_sections;
 
-    std::size_t pos = 0;
-    const auto next_line = [&] {
-        const auto* newline =
-            static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
-        const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        // A carriage return is part of the line end only right before a line feed.
-        if (newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = newline ? end + 1 : end;
-        return line;
-    };
-
     // Entries go to the innermost open section. A line that does not start
-    // with `#` is never a header, so the lines up to the next one that does
-    // are that section's entries (blank ones aside): they are found first,
-    // and the list they go to is sized once for them.
+    // with a header mark is never a header, so the lines up to the next one
+    // that does are that section's entries (blank ones aside): they are found
+    // first, and the list they go to is sized once for them.
     std::vector<Entry>* entries = &top_entries;
     std::vector<std::string_view> run;
+    std::size_t pos = 0;
     const auto read_entries = [&] {
         run.clear();
-        while (pos < text.size() && text[pos] != '#') {
-            const std::string_view line = next_line();
-            // Most lines start with a visible ASCII character: not blank.
-            const auto first = line.empty() ? 0u : static_cast<unsigned char>(line.front());
-            if ((first > 0x20 && first < 0x80) || !linecomb::is_blank(line)) run.push_back(line);
+        while (pos < text.size() && !line_format::opens_header(text[pos])) {
+            const std::string_view line = line_format::next_line(text, pos);
+            if (!line_format::is_blank(line)) run.push_back(line);
         }
         entries->reserve(entries->size() + run.size());
-        for (const std::string_view line : run) add_entry(*entries, line);
+        for (const std::string_view line : run) {
+            const auto [key, value] = line_format::split_entry(line);
+            entries->emplace_back(std::in_place, key, value);
+        }
     };
 
     read_entries();
     while (pos < text.size()) {
-        const std::string_view line = next_line();
+        const std::string_view line = line_format::next_line(text, pos);
         auto result = parser.line(line);
         if (std::holds_alternative<linecomb::SubheaderWithoutHeader>(result)) {
             // Dropped: what follows stays in the section before it.

@@ -9,52 +9,109 @@
 
 #include "quillary/document.hpp"
 
+#include "line_format.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quillary {
 
 namespace {
 
-struct Piece {
-    enum Kind : unsigned char {
-        Bytes,
-        Hashes, // `count` times '#'
-        EntryLeaf,
-        Section,
-        SectionLeaf,
-        Entries,
-        Sections,
-    };
-    Kind kind = Bytes;
-    std::size_t count = 0;    // Hashes: how many; sections: their header level
-    const void* id = nullptr; // what equal text follows from
-    std::string_view bytes;
-    const void* object = nullptr;
-    std::size_t length = 0; // of a leaf
+// A stretch of a document's text, as the stream holds it. Byte pieces are
+// compared; the others are opened up into what they stand for, or stepped
+// over whole where both streams stand at the same one.
+namespace piece {
 
-    int rank() const {
-        switch (kind) {
-        case Bytes:
-        case Hashes:
-            return 0;
-        case Section:
-            return 1;
-        case EntryLeaf:
-        case SectionLeaf:
-            return 2;
-        case Entries:
-        case Sections:
-            return 3;
-        }
-        return 0;
-    }
-    bool same_as(const Piece& other) const { return kind == other.kind && id == other.id && count == other.count; }
-    std::size_t available() const { return kind == Hashes ? count : bytes.size(); }
+// Bytes not yet compared, never none.
+struct Text {
+    std::string_view bytes;
 };
+// The byte `c`, `count` times (at least once), not yet compared.
+struct Repeat {
+    char c;
+    std::size_t count;
+};
+// One section with its subtree, its header at `level`.
+struct OneSection {
+    const Section* section;
+    std::size_t level;
+};
+// One leaf of an entry list.
+struct EntryLeaf {
+    std::span<const Entry> entries;
+};
+// One leaf of a section list, the headers at `level`.
+struct SectionLeaf {
+    std::span<const Section> sections;
+    std::size_t level;
+};
+// A whole entry list.
+struct Entries {
+    const SharedList<Entry>* list;
+};
+// A whole section list, the headers at `level`.
+struct Sections {
+    const SharedList<Section>* list;
+    std::size_t level;
+};
+
+} // namespace piece
+
+using Piece = std::variant<piece::Text, piece::Repeat, piece::OneSection, piece::EntryLeaf, piece::SectionLeaf,
+                           piece::Entries, piece::Sections>;
+
+// How much text a piece stands for: bytes 0, a section 1, a leaf 2, a list 3.
+// Of two pieces that differ, the larger is opened first.
+int rank(const Piece& p) {
+    constexpr int ranks[] = {0, 0, 1, 2, 2, 3, 3};
+    static_assert(std::size(ranks) == std::variant_size_v<Piece>);
+    return ranks[p.index()];
+}
+
+// Whether two pieces stand for the same text because they are the same
+// thing at the same header level. Two live leaves share their elements only
+// when they are one leaf.
+bool same_thing(const Piece& a, const Piece& b) {
+    using namespace piece;
+    if (a.index() != b.index()) return false;
+    if (const auto* x = std::get_if<OneSection>(&a)) {
+        const auto& y = std::get<OneSection>(b);
+        return x->section == y.section && x->level == y.level;
+    }
+    if (const auto* x = std::get_if<EntryLeaf>(&a)) return x->entries.data() == std::get<EntryLeaf>(b).entries.data();
+    if (const auto* x = std::get_if<SectionLeaf>(&a)) {
+        const auto& y = std::get<SectionLeaf>(b);
+        return x->sections.data() == y.sections.data() && x->level == y.level;
+    }
+    if (const auto* x = std::get_if<Entries>(&a)) return x->list->identity() == std::get<Entries>(b).list->identity();
+    if (const auto* x = std::get_if<Sections>(&a)) {
+        const auto& y = std::get<Sections>(b);
+        return x->list->identity() == y.list->identity() && x->level == y.level;
+    }
+    return false;
+}
+
+// The bytes a byte piece has left.
+std::size_t available(const Piece& p) {
+    if (const auto* r = std::get_if<piece::Repeat>(&p)) return r->count;
+    return std::get<piece::Text>(p).bytes.size();
+}
+
+// Compares the next `n` bytes of two byte pieces.
+bool same_bytes(const Piece& a, const Piece& b, std::size_t n) {
+    const auto* ra = std::get_if<piece::Repeat>(&a);
+    const auto* rb = std::get_if<piece::Repeat>(&b);
+    if (ra && rb) return ra->c == rb->c;
+    if (rb) return same_bytes(b, a, n);
+    const std::string_view tb = std::get<piece::Text>(b).bytes.substr(0, n);
+    if (ra) return std::all_of(tb.begin(), tb.end(), [c = ra->c](char x) { return x == c; });
+    return std::memcmp(std::get<piece::Text>(a).bytes.data(), tb.data(), n) == 0;
+}
 
 class Stream {
 public:
@@ -63,118 +120,102 @@ public:
         push_entries(doc.entries);
     }
 
-    bool empty() {
-        while (!pieces_.empty() && pieces_.back().rank() == 0 && pieces_.back().available() == 0) pieces_.pop_back();
-        return pieces_.empty();
-    }
-    Piece& top() { return pieces_.back(); }
+    bool empty() const { return pieces_.empty(); }
+    const Piece& top() const { return pieces_.back(); }
     void pop() { pieces_.pop_back(); }
 
+    // Takes `n` bytes off the top byte piece, and the piece once it has none
+    // left.
     void consume(std::size_t n) {
         Piece& p = pieces_.back();
-        if (p.kind == Piece::Hashes)
-            p.count -= n;
-        else
-            p.bytes.remove_prefix(n);
+        if (auto* r = std::get_if<piece::Repeat>(&p)) {
+            r->count -= n;
+            if (r->count == 0) pieces_.pop_back();
+        } else {
+            std::string_view& bytes = std::get<piece::Text>(p).bytes;
+            bytes.remove_prefix(n);
+            if (bytes.empty()) pieces_.pop_back();
+        }
     }
 
     // Replaces the top piece with what it stands for, in order.
     void open() {
         const Piece p = pieces_.back();
         pieces_.pop_back();
-        switch (p.kind) {
-        case Piece::Entries: {
-            const auto& list = *static_cast<const SharedList<Entry>*>(p.object);
-            for (std::size_t k = list.leaf_count(); k-- > 0;) {
-                const std::span<const Entry> leaf = list.leaf(k);
-                pieces_.push_back({Piece::EntryLeaf, 0, list.leaf_identity(k), {}, leaf.data(), leaf.size()});
-            }
-            break;
-        }
-        case Piece::EntryLeaf: {
-            const auto* entries = static_cast<const Entry*>(p.object);
-            for (std::size_t i = p.length; i-- > 0;) {
-                const Entry& e = entries[i];
-                bytes("\n");
-                if (!e.value.empty()) {
-                    bytes(e.value);
-                    bytes(" ");
-                }
-                bytes(e.key);
-            }
-            break;
-        }
-        case Piece::Sections: {
-            const auto& list = *static_cast<const SharedList<quillary::Section>*>(p.object);
-            for (std::size_t k = list.leaf_count(); k-- > 0;) {
-                const auto leaf = list.leaf(k);
-                pieces_.push_back({Piece::SectionLeaf, p.count, list.leaf_identity(k), {}, leaf.data(), leaf.size()});
-            }
-            break;
-        }
-        case Piece::SectionLeaf: {
-            const auto* sections = static_cast<const quillary::Section*>(p.object);
-            for (std::size_t i = p.length; i-- > 0;)
-                pieces_.push_back({Piece::Section, p.count, &sections[i], {}, &sections[i], 0});
-            break;
-        }
-        case Piece::Section: {
-            const auto& s = *static_cast<const quillary::Section*>(p.object);
-            push_sections(s.sections, p.count + 1);
-            push_entries(s.entries);
-            bytes("\n\n");
-            bytes(s.name);
-            bytes(" ");
-            pieces_.push_back({Piece::Hashes, p.count, nullptr, {}, nullptr, 0});
-            break;
-        }
-        case Piece::Bytes:
-        case Piece::Hashes:
-            pieces_.push_back(p);
-            break;
-        }
+        std::visit([this](const auto& x) { open(x); }, p);
     }
 
 private:
-    void bytes(std::string_view b) {
-        if (!b.empty()) pieces_.push_back({Piece::Bytes, 0, nullptr, b, nullptr, 0});
+    // Takes a line's pieces from the format (line_format.hpp), in order.
+    struct LineSink {
+        std::vector<Piece>& pieces;
+        void repeat(char c, std::size_t n) {
+            if (n != 0) pieces.push_back(piece::Repeat{c, n});
+        }
+        void text(std::string_view b) {
+            if (!b.empty()) pieces.push_back(piece::Text{b});
+        }
+    };
+
+    void open(const piece::Entries& p) {
+        for (std::size_t k = p.list->leaf_count(); k-- > 0;) pieces_.push_back(piece::EntryLeaf{p.list->leaf(k)});
+    }
+    void open(const piece::EntryLeaf& p) {
+        for (std::size_t i = p.entries.size(); i-- > 0;)
+            push_line([&](LineSink& sink) { line_format::entry_line(sink, p.entries[i].key, p.entries[i].value); });
+    }
+    void open(const piece::Sections& p) {
+        for (std::size_t k = p.list->leaf_count(); k-- > 0;)
+            pieces_.push_back(piece::SectionLeaf{p.list->leaf(k), p.level});
+    }
+    void open(const piece::SectionLeaf& p) {
+        for (std::size_t i = p.sections.size(); i-- > 0;) pieces_.push_back(piece::OneSection{&p.sections[i], p.level});
+    }
+    void open(const piece::OneSection& p) {
+        const Section& section = *p.section;
+        push_sections(section.sections, p.level + 1);
+        push_entries(section.entries);
+        push_line([&](LineSink& sink) { line_format::section_header(sink, p.level, section.name); });
+    }
+    // Bytes stand for nothing else.
+    void open(const piece::Text& p) { pieces_.push_back(p); }
+    void open(const piece::Repeat& p) { pieces_.push_back(p); }
+
+    // Pushes a line's pieces so that its first comes off first.
+    template <class Write>
+    void push_line(const Write& write) {
+        const std::size_t from = pieces_.size();
+        LineSink sink{pieces_};
+        write(sink);
+        std::reverse(pieces_.begin() + static_cast<std::ptrdiff_t>(from), pieces_.end());
     }
     void push_entries(const SharedList<Entry>& list) {
-        if (!list.empty()) pieces_.push_back({Piece::Entries, 0, list.identity(), {}, &list, 0});
+        if (!list.empty()) pieces_.push_back(piece::Entries{&list});
     }
-    void push_sections(const SharedList<quillary::Section>& list, std::size_t level) {
-        if (!list.empty()) pieces_.push_back({Piece::Sections, level, list.identity(), {}, &list, 0});
+    void push_sections(const SharedList<Section>& list, std::size_t level) {
+        if (!list.empty()) pieces_.push_back(piece::Sections{&list, level});
     }
 
     std::vector<Piece> pieces_;
 };
-
-// Compares the next `n` bytes of two byte pieces.
-bool same_bytes(const Piece& a, const Piece& b, std::size_t n) {
-    if (a.kind == Piece::Hashes && b.kind == Piece::Hashes) return true;
-    if (a.kind == Piece::Hashes) return std::all_of(b.bytes.begin(), b.bytes.begin() + static_cast<std::ptrdiff_t>(n), [](char c) { return c == '#'; });
-    if (b.kind == Piece::Hashes) return same_bytes(b, a, n);
-    return std::memcmp(a.bytes.data(), b.bytes.data(), n) == 0;
-}
 
 } // namespace
 
 bool Document::same_text(const Document& a, const Document& b) {
     if (a.entries.identity() == b.entries.identity() && a.sections.identity() == b.sections.identity()) return true;
     Stream x(a), y(b);
-    // Every piece but bytes stands for at least one byte, so a stream that
-    // ends before the other means a shorter text.
+    // Every piece stands for at least one byte, so a stream that ends before
+    // the other means a shorter text.
     while (true) {
-        const bool x_done = x.empty(), y_done = y.empty();
-        if (x_done || y_done) return x_done && y_done;
+        if (x.empty() || y.empty()) return x.empty() && y.empty();
         const Piece& p = x.top();
         const Piece& q = y.top();
-        const int rp = p.rank(), rq = q.rank();
-        if (rp > 0 && rq > 0 && p.same_as(q)) {
+        const int rp = rank(p), rq = rank(q);
+        if (rp > 0 && rq > 0 && same_thing(p, q)) {
             x.pop();
             y.pop();
         } else if (rp == 0 && rq == 0) {
-            const std::size_t n = std::min(p.available(), q.available());
+            const std::size_t n = std::min(available(p), available(q));
             if (!same_bytes(p, q, n)) return false;
             x.consume(n);
             y.consume(n);
