@@ -1,6 +1,8 @@
 #include "quillary/editor.hpp"
 
-#include "quillary/find_bar.hpp"
+#include "find_bar.hpp"
+
+#include "quillary/find_session.hpp"
 #include "quillary/render.hpp"
 #include "quillary/section_clipboard.hpp"
 
@@ -406,67 +408,6 @@ std::optional<ConfirmAnswer> confirm_close_ui(const EditorApp& app) {
     return std::nullopt;
 }
 
-namespace {
-
-// Opens the sections around a match and selects the one holding it, which
-// the tree then scrolls into view.
-void reveal(const FindHit& hit, toolkit::Id tree, arbolet::Selection& selection) {
-    const std::size_t open_down_to = hit.part == FindHit::Part::Name ? hit.section.size() - 1 : hit.section.size();
-    for (std::size_t n = 1; n <= open_down_to; ++n)
-        arbolet::set_open(toolkit::context(), tree, std::span(hit.section).first(n), true);
-    if (!hit.section.empty()) selection.select(hit.section);
-}
-
-std::optional<FindView> find_ui(FindState& find, const Document& document, toolkit::Id tree,
-                                arbolet::Selection& selection) {
-    if (!find.open) return std::nullopt;
-    const FindRequest request = find_bar_ui(find);
-    if (request.close) {
-        find.open = false;
-        find.finder.start("", false);
-        find.current.reset();
-        // The keyboard goes back to the document.
-        toolkit::end_text_edit();
-        return std::nullopt;
-    }
-    if (request.query_changed || find.finder.query() != find.query || find.finder.match_case() != find.match_case) {
-        find.finder.start(find.query, find.match_case);
-        find.current.reset();
-        find.show_first = !find.query.empty();
-    }
-    // A slice per frame keeps the frame short; the rest follows in the next.
-    find.finder.advance(document, Finder::Clock::now() + std::chrono::milliseconds(4));
-    if (!find.finder.done()) toolkit::request_repaint();
-
-    const std::vector<FindHit>& hits = find.finder.hits();
-    if (find.current && *find.current >= hits.size()) find.current.reset();
-    if (request.step != 0 && !hits.empty()) {
-        const std::size_t n = hits.size();
-        if (!find.current)
-            find.current = request.step > 0 ? 0 : n - 1;
-        else
-            find.current = request.step > 0 ? (*find.current + 1) % n : (*find.current + n - 1) % n;
-        find.reveal = true;
-        find.show_first = false;
-    } else if (find.show_first && !hits.empty()) {
-        // As the user types, the first match shows as soon as it is found.
-        find.current = 0;
-        find.reveal = true;
-        find.show_first = false;
-    }
-    FindView view;
-    view.hits = &hits;
-    if (find.current) view.current = hits[*find.current];
-    if (find.reveal && view.current) {
-        reveal(*view.current, tree, selection);
-        view.scroll_to_current = true;
-        find.reveal = false;
-    }
-    return view;
-}
-
-} // namespace
-
 void editor_ui(EditorApp& app) {
     toolkit::StyleVars spacing(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 4.0f));
     // The editor's own area, so that its menu bar is a real one wherever the
@@ -542,30 +483,18 @@ void editor_ui(EditorApp& app) {
         toolkit::Memory& memory = toolkit::memory();
         arbolet::Selection& selection = memory.get_or_insert<arbolet::Selection>(
             toolkit::derive_id(toolkit::make_id("quillary::selection"), tab->id()));
-        FindState& find =
-            memory.get_or_insert<FindState>(toolkit::derive_id(toolkit::make_id("quillary::find"), tab->id()));
-        if (keys.find) {
-            find.open = true;
-            find.focus = true;
-        }
+        FindSession& find =
+            memory.get_or_insert<FindSession>(toolkit::derive_id(toolkit::make_id("quillary::find"), tab->id()));
+        if (keys.find) find.open();
         // A document replaced underneath (undo, reload, another tab) is
         // searched again.
-        if (find.replacements != app.replacements()) {
-            find.replacements = app.replacements();
-            find.finder.start(find.query, find.match_case);
-        }
+        find.follow(app.replacements());
         const toolkit::Id tree = toolkit::derive_id(toolkit::current_id(), "sections");
         if (keys.tree_action) arbolet::request_action(tree, *keys.tree_action);
         const std::optional<FindView> find_view = find_ui(find, tab->document(), tree, selection);
 
         std::vector<Command> commands;
-        // The narrowed copy is made again once a new search has finished; the
-        // old one shows meanwhile.
-        if (find_view && find.narrow && (find.finder.done() || find.narrowed)) {
-            if (find.finder.done() && (!find.narrowed || find.narrowed_generation != find.finder.generation())) {
-                find.narrowed = Narrowed::of(tab->document(), find.finder.hits());
-                find.narrowed_generation = find.finder.generation();
-            }
+        if (find_view && find.narrowed()) {
             // A view of its own (its tree's open states and selection are not
             // the whole document's), whose edits are carried over.
             toolkit::IdScope narrowed_view("narrowed");
@@ -574,8 +503,8 @@ void editor_ui(EditorApp& app) {
             FindView view;
             view.narrowed = true;
             for (const Command& c :
-                 document_ui(find.narrowed->document, tab->schema(), base, &narrowed_selection, &view))
-                if (auto carried = find.narrowed->carry_over(c)) commands.push_back(std::move(*carried));
+                 document_ui(find.narrowed()->document, tab->schema(), base, &narrowed_selection, &view))
+                if (auto carried = find.narrowed()->carry_over(c)) commands.push_back(std::move(*carried));
         } else {
             commands = document_ui(tab->document(), tab->schema(), base, &selection, find_view ? &*find_view : nullptr);
         }
@@ -585,7 +514,7 @@ void editor_ui(EditorApp& app) {
             commands.insert(commands.end(), more.begin(), more.end());
         }
         // The search looks again at a document that changed.
-        if (!commands.empty()) find.finder.start(find.query, find.match_case);
+        if (!commands.empty()) find.restart();
         app.apply(commands);
         // One drag, slide or pick is one undo step, as is one focus of a field.
         if (!toolkit::widget_in_use()) app.commit();
