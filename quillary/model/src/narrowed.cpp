@@ -7,8 +7,9 @@ namespace quillary {
 
 namespace {
 
-// Copies of the sections at `kept`, a set that holds each path's ancestors.
-Narrowed narrowed_to(const Document& document, const std::set<arbolet::NodePath>& kept) {
+// Copies of the sections at `kept`, in order, each path's ancestors among them.
+template <class Paths>
+Narrowed narrowed_to(const Document& document, const Paths& kept) {
     Narrowed narrowed;
     narrowed.document.entries = document.entries;
     // The kept paths in order are a depth-first walk: each one's parent
@@ -43,8 +44,10 @@ Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits
 }
 
 Narrowed Narrowed::again(const Document& document) const {
-    std::set<arbolet::NodePath> kept;
-    for (const auto& [here, original] : paths) kept.insert(original);
+    // The copy's sections in order are the originals in order.
+    std::vector<arbolet::NodePath> kept;
+    kept.reserve(paths.size());
+    for (const auto& [here, original] : paths) kept.push_back(original);
     return narrowed_to(document, kept);
 }
 
