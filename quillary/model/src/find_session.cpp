@@ -39,13 +39,13 @@ FindStep FindSession::step(const FindRequest& request, const Document& document,
     FindStep result;
     if (!open_) return result;
     wants_keyboard_ = request.keep_keyboard;
+    if (request.query) query_ = *request.query;
+    if (request.match_case) match_case_ = *request.match_case;
+    if (request.narrow) narrow_ = *request.narrow;
     if (request.close) {
         close();
         return result;
     }
-    if (request.query) query_ = *request.query;
-    if (request.match_case) match_case_ = *request.match_case;
-    if (request.narrow) narrow_ = *request.narrow;
     if (request.query || request.match_case || finder_.query() != query_ || finder_.match_case() != match_case_) {
         finder_.start(query_, match_case_);
         current_.reset();

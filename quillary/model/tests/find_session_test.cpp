@@ -45,17 +45,18 @@ TEST(QuillaryFindSession, WalksTheMatchesFromTheFirstFound) {
     EXPECT_FALSE(find.step({}, d, no_hurry).reveal);
     EXPECT_EQ(find.current(), 1u);
 
-    FindRequest close;
+    // Closing takes the field's last text (Escape puts back what it held).
+    FindRequest close = query("k");
     close.close = true;
     find.step(close, d, no_hurry);
     EXPECT_FALSE(find.is_open());
     EXPECT_EQ(find.count(), 0u);
     EXPECT_FALSE(find.current());
-    // Opened again, the same query finds its first match again.
+    // Opened again, the query finds its first match again.
     find.open();
     EXPECT_TRUE(find.step({}, d, no_hurry).reveal);
-    EXPECT_EQ(find.query(), "x");
-    EXPECT_EQ(find.current(), 0u);
+    EXPECT_EQ(find.query(), "k");
+    EXPECT_EQ(find.current_hit(), (FindHit{{}, FindHit::Part::Key, 0}));
 }
 
 // The narrowed copy is made from the document as it is at each step: after
