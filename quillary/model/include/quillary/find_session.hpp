@@ -54,10 +54,10 @@ public:
     // The match the user is at, as an index into hits().
     std::optional<std::size_t> current() const { return current_; }
     std::optional<FindHit> current_hit() const;
-    // While narrowing, the copy to draw in place of the document: made from
-    // the document of the last step, of the sections the last finished
-    // search found (those of an earlier one while a search of a changed
-    // document goes on). None until a search has finished.
+    // While narrowing, the copy to draw in place of the document, made at the
+    // last step from the document as it then was: of the sections the last
+    // finished search found (kept while a search of a changed document runs).
+    // None until a search has finished.
     const Narrowed* narrowed() const;
 
     // --- operations ------------------------------------------------------------
