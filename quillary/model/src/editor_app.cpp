@@ -87,7 +87,7 @@ void EditorApp::open(const std::filesystem::path& path) {
 void EditorApp::open_from_dialog() {
     if (!open_dialog_) return;
     const std::filesystem::path folder =
-        active_tab() ? active_tab()->dialog_directory() : Tab().dialog_directory();
+        active_tab() ? active_tab()->dialog_directory() : stowhold::detail::dialog_directory(std::nullopt);
     if (auto chosen = open_dialog_(folder)) open(*chosen);
 }
 

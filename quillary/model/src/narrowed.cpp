@@ -5,13 +5,11 @@
 
 namespace quillary {
 
-Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits) {
-    // Every section on the way to a match.
-    std::set<arbolet::NodePath> kept;
-    for (const FindHit& hit : hits)
-        for (std::size_t n = 1; n <= hit.section.size(); ++n)
-            kept.emplace(hit.section.begin(), hit.section.begin() + static_cast<std::ptrdiff_t>(n));
+namespace {
 
+// Copies of the sections at `kept`, in order, each path's ancestors among them.
+template <class Paths>
+Narrowed narrowed_to(const Document& document, const Paths& kept) {
     Narrowed narrowed;
     narrowed.document.entries = document.entries;
     // The kept paths in order are a depth-first walk: each one's parent
@@ -32,6 +30,25 @@ Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits
         stack.emplace_back(path, here);
     }
     return narrowed;
+}
+
+} // namespace
+
+Narrowed Narrowed::of(const Document& document, const std::vector<FindHit>& hits) {
+    // Every section on the way to a match.
+    std::set<arbolet::NodePath> kept;
+    for (const FindHit& hit : hits)
+        for (std::size_t n = 1; n <= hit.section.size(); ++n)
+            kept.emplace(hit.section.begin(), hit.section.begin() + static_cast<std::ptrdiff_t>(n));
+    return narrowed_to(document, kept);
+}
+
+Narrowed Narrowed::again(const Document& document) const {
+    // The copy's sections in order are the originals in order.
+    std::vector<arbolet::NodePath> kept;
+    kept.reserve(paths.size());
+    for (const auto& [here, original] : paths) kept.push_back(original);
+    return narrowed_to(document, kept);
 }
 
 std::optional<arbolet::NodePath> Narrowed::original(const arbolet::NodePath& path) const {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace quillary {
@@ -97,7 +96,7 @@ bool Tab::or_out_of_memory(F&& edit) {
 }
 
 void Tab::apply(const Command& command) {
-    or_out_of_memory([&] { doc_.edit([&](auto& d) { run(d.value_mut(), command); }); });
+    or_out_of_memory([&] { doc_.edit([&](auto& d) { quillary::apply(d.value_mut(), command); }); });
 }
 
 void Tab::commit() {
@@ -271,42 +270,6 @@ void Tab::take_weighing() {
     }
     // Only for the conflict it was weighed for: an answer since ends it.
     if (conflict_ && !unreadable_) conflict_ = mergeable;
-}
-
-void Tab::run(Document& document, const Command& command) {
-    std::visit(
-        [&](const auto& c) {
-            using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, command::SetKey>) {
-                auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size()) entries->mut(c.entry).key = c.key;
-            } else if constexpr (std::is_same_v<C, command::SetValue>) {
-                auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size()) entries->mut(c.entry).value = c.value;
-            } else if constexpr (std::is_same_v<C, command::RenameSection>) {
-                if (auto* section = document.section_at_mut(c.path)) section->name = c.name;
-            } else if constexpr (std::is_same_v<C, command::AddEntry>) {
-                if (auto* entries = document.entries_at_mut(c.path)) entries->emplace_back();
-            } else if constexpr (std::is_same_v<C, command::RemoveEntry>) {
-                auto* entries = document.entries_at_mut(c.path);
-                if (entries && c.entry < entries->size()) entries->erase(c.entry);
-            } else if constexpr (std::is_same_v<C, command::InsertSection>) {
-                if (auto* list = document.sections_at_mut(c.parent)) list->insert(c.index, Section("section"));
-            } else if constexpr (std::is_same_v<C, command::RemoveSection>) {
-                document.take_section(c.path);
-            } else if constexpr (std::is_same_v<C, command::DissolveSection>) {
-                document.dissolve_section(c.path);
-            } else if constexpr (std::is_same_v<C, command::MoveSection>) {
-                document.move_section(c.from, c.to, c.index);
-            } else if constexpr (std::is_same_v<C, command::SwapSections>) {
-                document.swap_sections(c.a, c.b);
-            } else if constexpr (std::is_same_v<C, command::InsertSections>) {
-                if (auto* list = document.sections_at_mut(c.parent)) list->insert(c.index, c.sections);
-            } else if constexpr (std::is_same_v<C, command::AppendEntries>) {
-                if (auto* entries = document.entries_at_mut(c.path)) entries->insert(entries->size(), c.entries);
-            }
-        },
-        command);
 }
 
 } // namespace quillary

@@ -177,6 +177,35 @@ TEST(QuillaryEditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
     EXPECT_EQ(read_file(dir / "out.cfg"), "key\n");
 }
 
+// The open dialog starts in the active tab's folder, or with no tab in the
+// current one; finding that folder opens no tab of its own.
+TEST(QuillaryEditorApp, OpenDialogStartsInTheActiveTabsFolder) {
+    TempDir dir;
+    fs::create_directories(dir / "sub");
+    write_file(dir / "b.txt", "k b\n");
+    ScopedCurrentDir cwd(dir.path());
+    std::vector<fs::path> asked;
+    const OpenDialog dialog = [&](const fs::path& folder) -> std::optional<fs::path> {
+        asked.push_back(folder);
+        return dir / "b.txt";
+    };
+    EditorApp app({dir / "sub" / "a.txt"}, {}, dialog);
+    app.open_from_dialog();
+    ASSERT_EQ(app.tab_count(), 2u);
+    EXPECT_EQ(app.tab(1).title(), "b.txt");
+
+    const TabId last = app.tab(1).id();
+    app.close_tab(1);
+    app.close_tab(0);
+    ASSERT_EQ(app.active_tab(), nullptr);
+    app.open_from_dialog();
+    ASSERT_EQ(app.tab_count(), 1u);
+    EXPECT_EQ(app.tab(0).id(), last + 1) << "a tab id was spent on the way";
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(fs::weakly_canonical(asked[0]), fs::weakly_canonical(dir / "sub"));
+    EXPECT_EQ(fs::weakly_canonical(asked[1]), fs::weakly_canonical(dir.path()));
+}
+
 // Two tabs on one file, and an edit whose text reads back differently (the
 // other tab re-reads it into another shape): the edit stays the editing
 // tab's own, is never handed back to it as someone else's, and reaches the

@@ -1,6 +1,6 @@
 #include "quillary/narrowed.hpp"
 
-#include "quillary/tab.hpp"
+#include "quillary/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(QuillaryNarrowed, KeepsTheSectionsWithAMatchAndTheirAncestors) {
     // An edit in the narrowed view lands where it belongs in the document.
     Document edited = d;
     for (const Command& c : {Command{command::SetValue{{1, 0, 0}, 0, "z"}}, Command{command::RenameSection{{0}, "A"}}})
-        if (auto carried = n.carry_over(c)) Tab::run(edited, *carried);
+        if (auto carried = n.carry_over(c)) apply(edited, *carried);
     EXPECT_EQ(edited.to_string(),
               "own 1\n# A\n\nka 1\n## a1\n\nk x\n## a2\n\nk y\n# b\n\nkb 2\n# c\n\n## c1\n\n### c11\n\nk z\n");
     EXPECT_FALSE(n.carry_over(command::RemoveSection{{0}})) << "the structure is not edited there";

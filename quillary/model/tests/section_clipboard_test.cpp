@@ -1,6 +1,6 @@
 #include "quillary/section_clipboard.hpp"
 
-#include "quillary/tab.hpp"
+#include "quillary/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ const char* kText = "own 0\n# a\n\nka 1\n## a1\n\nk 11\n### a11\n\n# b\n\nkb 2\n
 
 Document paste(std::string_view into, std::string_view text, std::optional<arbolet::NodePath> at) {
     Document document = Document::from_string(into);
-    for (const Command& c : paste_commands(document, text, at)) Tab::run(document, c);
+    for (const Command& c : paste_commands(document, text, at)) apply(document, c);
     return document;
 }
 
@@ -66,7 +66,7 @@ TEST(QuillarySectionClipboard, PasteGoesBesideTheSelectedSection) {
 
 TEST(QuillarySectionClipboard, CutRemovesEachSelectedSectionOnce) {
     Document d = Document::from_string(kText);
-    for (const Command& c : remove_commands({{0}, {2}, {0, 0}, {1, 0}})) Tab::run(d, c);
+    for (const Command& c : remove_commands({{0}, {2}, {0, 0}, {1, 0}})) apply(d, c);
     EXPECT_EQ(d.to_string(), "own 0\n# b\n\nkb 2\n");
 }
 

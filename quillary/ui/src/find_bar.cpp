@@ -1,25 +1,39 @@
-#include "quillary/find_bar.hpp"
+#include "find_bar.hpp"
 
+#include "arbolet/ids.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/input.hpp"
 #include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
+#include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
+
+#include <chrono>
+#include <span>
 
 namespace quillary {
 
-std::string find_count_text(const FindState& state) {
-    const std::size_t count = state.finder.count();
-    const std::string more = state.finder.done() ? "" : "+";
-    if (count == 0) return state.finder.done() ? "no matches" : "searching\u2026";
-    if (!state.current) return std::to_string(count) + more;
-    return std::to_string(*state.current + 1) + " of " + std::to_string(count) + more;
+namespace {
+
+// "3 of 17", "17" while no match is current, "3 of 17+" while counting,
+// "no matches".
+std::string find_count_text(const FindSession& session) {
+    const std::size_t count = session.count();
+    const std::string more = session.searching() ? "+" : "";
+    if (count == 0) return session.searching() ? "searching\u2026" : "no matches";
+    if (!session.current()) return std::to_string(count) + more;
+    return std::to_string(*session.current() + 1) + " of " + std::to_string(count) + more;
 }
 
-FindRequest find_bar_ui(FindState& state) {
+// What the user asked of the bar, and whether its field has the keyboard.
+struct BarAnswer {
+    FindRequest request;
+    bool typing = false;
+};
+
+BarAnswer find_bar_ui(const FindSession& session) {
     FindRequest request;
     toolkit::IdScope scope("find bar");
     const toolkit::FrameInput& input = toolkit::input();
@@ -27,26 +41,26 @@ FindRequest find_bar_ui(FindState& state) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Find");
     ImGui::SameLine();
-    if (state.focus) {
-        ImGui::SetKeyboardFocusHere();
-        state.focus = false;
-    }
+    if (session.wants_keyboard()) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(260.0f);
+    // The field edits a copy; while it has the keyboard it keeps its own text.
+    std::string query = session.query();
     const bool entered =
-        ImGui::InputTextWithHint("##find", "name, key or value", &state.query, ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::InputTextWithHint("##find", "name, key or value", &query, ImGuiInputTextFlags_EnterReturnsTrue);
     toolkit::mark("find.field");
-    if (ImGui::IsItemEdited()) request.query_changed = true;
+    if (ImGui::IsItemEdited()) request.query = std::move(query);
     // Escape lets go of the field in the very frame it is pressed.
     const bool field_active = ImGui::IsItemActive() || ImGui::IsItemDeactivated() || entered;
     if (entered) {
         request.step = input.modifiers().shift ? -1 : +1;
         // Enter ends a field's edit; the bar keeps the keyboard for the next.
-        state.focus = true;
+        request.keep_keyboard = true;
     }
     if (field_active && input.key_pressed(toolkit::Key::Escape)) request.close = true;
+    const bool typing = ImGui::IsItemActive();
 
     ImGui::SameLine();
-    ImGui::TextDisabled("%s", find_count_text(state).c_str());
+    ImGui::TextDisabled("%s", find_count_text(session).c_str());
     ImGui::SameLine();
     if (ImGui::ArrowButton("##previous", ImGuiDir_Up)) request.step = -1;
     toolkit::mark("find.previous");
@@ -56,10 +70,12 @@ FindRequest find_bar_ui(FindState& state) {
     toolkit::mark("find.next");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Next match (Enter, F3)");
     ImGui::SameLine();
-    if (ImGui::Checkbox("Match case", &state.match_case)) request.query_changed = true;
+    bool match_case = session.match_case();
+    if (ImGui::Checkbox("Match case", &match_case)) request.match_case = match_case;
     toolkit::mark("find.case");
     ImGui::SameLine();
-    ImGui::Checkbox("Only matching sections", &state.narrow);
+    bool narrow = session.narrows();
+    if (ImGui::Checkbox("Only matching sections", &narrow)) request.narrow = narrow;
     toolkit::mark("find.narrow");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Show only the sections that hold a match, and the sections around them");
     ImGui::SameLine();
@@ -72,7 +88,40 @@ FindRequest find_bar_ui(FindState& state) {
         if (press && press->key == toolkit::Key::F3) request.step = press->modifiers.shift ? -1 : +1;
     }
     ImGui::Separator();
-    return request;
+    return {std::move(request), typing};
+}
+
+// Opens the sections around a match and selects the one holding it, which
+// the tree then scrolls into view.
+void reveal(const FindHit& hit, toolkit::Id tree, arbolet::Selection& selection) {
+    const std::size_t open_down_to = hit.part == FindHit::Part::Name ? hit.section.size() - 1 : hit.section.size();
+    for (std::size_t n = 1; n <= open_down_to; ++n)
+        arbolet::set_open(toolkit::context(), tree, std::span(hit.section).first(n), true);
+    if (!hit.section.empty()) selection.select(hit.section);
+}
+
+} // namespace
+
+std::optional<FindView> find_ui(FindSession& session, const Document& document, toolkit::Id tree,
+                                arbolet::Selection& selection) {
+    if (!session.is_open()) return std::nullopt;
+    const BarAnswer bar = find_bar_ui(session);
+    // A slice per frame keeps the frame short; the rest follows in the next.
+    const FindStep step = session.step(bar.request, document, Finder::Clock::now() + std::chrono::milliseconds(4));
+    // The keyboard goes back to the document, or leaves a field whose section
+    // moved away under it.
+    if (bar.request.close || (step.narrowed_moved && !bar.typing)) toolkit::end_text_edit();
+    if (bar.request.close) return std::nullopt;
+    if (session.searching()) toolkit::request_repaint();
+
+    FindView view;
+    view.hits = &session.hits();
+    view.current = session.current_hit();
+    if (step.reveal && view.current) {
+        reveal(*view.current, tree, selection);
+        view.scroll_to_current = true;
+    }
+    return view;
 }
 
 } // namespace quillary

@@ -435,6 +435,66 @@ TEST(QuillaryEditorFrame, FindCanNarrowTheViewToTheMatches) {
     EXPECT_NE(e.shown.find("other"), std::string::npos) << "the whole document is back: " << e.shown;
 }
 
+// An undo while the view is narrowed searches again; until that search has
+// finished, the narrowed view shows the document as it is now, and an edit
+// made there lands in the section it was made in.
+TEST(QuillaryEditorFrame, NarrowedViewShowsTheDocumentAsItIsWhileTheSearchRuns) {
+    // A long query against long runs of its near misses: each value costs the
+    // search as much as the query is long, so it takes many frames.
+    const std::string query = std::string(300, 'a') + "b";
+    TempDir dir;
+    std::string text = "# a\n\nk 1\n# b\n\nkey " + query + "\n";
+    for (int i = 0; i < 1500; ++i) text += "# f\n\nk " + std::string(2000, 'a') + "\n";
+    write_file(dir / "a.txt", text);
+    Editor e({dir / "a.txt"});
+    e.edit(0, command::RemoveSection{{0}});
+    const auto searching = [&] { return e.shown.find("searching") != std::string::npos ||
+                                        e.shown.find("1+") != std::string::npos; };
+
+    e.h.key(Key::F, command_key);
+    e.h.frame();
+    e.h.type(query);
+    e.h.click(e.h.center("find.narrow"));
+    e.rest();
+    ASSERT_TRUE(e.wait_for([&] { return !searching(); }));
+    ASSERT_NE(e.shown.find("{ key } { " + query + " }"), std::string::npos) << e.shown;
+
+    // a comes back before b, where the narrowed view showed b.
+    e.h.key(Key::Z, command_key);
+    ASSERT_TRUE(searching()) << "the search ended too soon to show anything";
+    EXPECT_NE(e.shown.find("{ k } { 1 }"), std::string::npos) << "the document before the undo is shown: " << e.shown;
+    e.h.click(e.h.center(entry_mark("document.key", {0}, 0))); // past the key's end
+    e.h.type("s");
+    EXPECT_TRUE(searching()) << "the edit was made after the search ended";
+    e.h.key(Key::Enter);
+    const std::string expected = "# a\n\nks 1\n# b\n\nkey " + query + "\n";
+    EXPECT_EQ(e.text_of(0).substr(0, expected.size()), expected);
+}
+
+// A section edited so that it no longer matches leaves the narrowed view;
+// the field being typed into there lets go rather than type into the
+// section that takes its place.
+TEST(QuillaryEditorFrame, FieldLetsGoWhenItsSectionLeavesTheNarrowedView) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# b\n\nk needle\n# c\n\nk needle 2\n");
+    Editor e({dir / "a.txt"});
+    e.h.key(Key::F, command_key);
+    e.h.frame();
+    e.h.type("needle");
+    e.h.click(e.h.center("find.narrow"));
+    e.rest();
+    e.h.frames(2);
+    ASSERT_NE(e.shown.find("{ needle 2 }"), std::string::npos) << e.shown;
+
+    e.h.click(e.h.center(entry_mark("document.value", {0}, 0)));
+    e.h.key(Key::End);
+    e.h.key(Key::Backspace);
+    e.h.type("x");
+    e.h.frames(2);
+    EXPECT_EQ(e.text_of(0), "# b\n\nk needl\n# c\n\nk needle 2\n");
+    EXPECT_FALSE(toolkit::wants_keyboard_input());
+}
+
 TEST(QuillaryEditorFrame, TabStripShowsWhileThereAreTwoTabs) {
     TempDir dir;
     write_file(dir / "a.txt", "k v\n");

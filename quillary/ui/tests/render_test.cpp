@@ -1,6 +1,6 @@
 #include "quillary/render.hpp"
 
-#include "quillary/tab.hpp"
+#include "quillary/command.hpp"
 
 #include "view_probe.hpp"
 
@@ -68,7 +68,7 @@ struct View {
         char area_name[256];
         std::snprintf(area_name, sizeof area_name, "%s/%08X", ImGui::GetCurrentWindow()->Name, area_id);
         area = ImGui::FindWindowByName(area_name);
-        for (const Command& c : commands) Tab::run(doc, c);
+        for (const Command& c : commands) apply(doc, c);
     }
 
     const std::string& shown() const { return frames.back().shown; }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,5 +103,13 @@ using Command = std::variant<command::SetKey, command::SetValue, command::Rename
                              command::RemoveSection, command::DissolveSection,
                              command::MoveSection, command::SwapSections, command::InsertSections,
                              command::AppendEntries>;
+
+// Applies one command to a document; a path or index that no longer exists
+// makes it do nothing.
+void apply(Document& document, const Command& command);
+// A command that is not const comes here too, rather than to std::apply, which
+// lookup by argument offers for a variant and which would be the better match.
+inline void apply(Document& document, Command& command) { apply(document, std::as_const(command)); }
+inline void apply(Document& document, Command&& command) { apply(document, std::as_const(command)); }
 
 } // namespace quillary

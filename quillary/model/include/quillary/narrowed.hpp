@@ -24,6 +24,9 @@ struct Narrowed {
     std::map<arbolet::NodePath, arbolet::NodePath> paths;
 
     static Narrowed of(const Document& document, const std::vector<FindHit>& hits);
+    // The sections at the same paths of `document`, as they are there now: a
+    // copy never shows an older document than the one it edits.
+    Narrowed again(const Document& document) const;
 
     // The path in the whole document of the section at `path` here.
     std::optional<arbolet::NodePath> original(const arbolet::NodePath& path) const;

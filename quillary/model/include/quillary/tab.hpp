@@ -100,10 +100,6 @@ public:
     void keep_mine();
     void dismiss_unwatched_notice() { unwatched_notice_ = false; }
 
-    // Applies one command to a document; a path or index that no longer
-    // exists makes it do nothing.
-    static void run(Document& document, const Command& command);
-
 private:
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes

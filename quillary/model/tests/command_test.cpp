@@ -1,4 +1,4 @@
-#include "quillary/tab.hpp"
+#include "quillary/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using arbolet::NodePath;
 // "# A" with entries a1 a2 and child "B" (entry b1), then "# C"; one own entry.
 const char* const kStart = "top 0\n# A\n\na1 1\na2 2\n## B\n\nb1 x\n# C\n\n";
 
-TEST(QuillaryTabRun, AppliesEachCommandAndIgnoresStalePaths) {
+TEST(QuillaryCommand, AppliesEachCommandAndIgnoresStalePaths) {
     struct Case {
         const char* name;
         Command command;
@@ -49,7 +49,7 @@ TEST(QuillaryTabRun, AppliesEachCommandAndIgnoresStalePaths) {
     };
     for (const auto& c : cases) {
         Document doc = Document::from_string(kStart);
-        Tab::run(doc, c.command);
+        apply(doc, c.command);
         EXPECT_EQ(doc.to_string(), c.expected.empty() ? std::string(kStart) : c.expected) << c.name;
     }
 }

@@ -1,0 +1,153 @@
+#include "notices.hpp"
+
+#include "toolkit/context.hpp"
+#include "toolkit/input.hpp"
+#include "toolkit/mark.hpp"
+#include "toolkit/scopes.hpp"
+#include "toolkit/text_edit.hpp"
+
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+
+namespace quillary {
+
+namespace {
+
+using toolkit::Key;
+
+// The answer to the changed-elsewhere notice.
+enum class ElsewhereChoice { TakeTheirs, KeepMine };
+
+// A frame in the warning colour around `content`: a faint fill, a thin line.
+template <class F>
+void notice_frame(F&& content) {
+    constexpr float margin = 8.0f;
+    const ImVec4 warning = toolkit::style().warning_text;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+
+    draw->ChannelsSplit(2);
+    draw->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y + margin));
+    ImGui::BeginGroup();
+    {
+        toolkit::StyleColors text(ImGuiCol_Text, warning);
+        ImGui::PushTextWrapPos(right - margin - ImGui::GetWindowPos().x);
+        content();
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::EndGroup();
+    const ImVec2 end(right, ImGui::GetItemRectMax().y + margin);
+
+    draw->ChannelsSetCurrent(0);
+    // The warning colour at a tenth of its strength.
+    ImVec4 fill = warning;
+    fill.w *= 0.1f;
+    draw->AddRectFilled(start, end, ImGui::ColorConvertFloat4ToU32(fill), 3.0f);
+    draw->AddRect(start, end, ImGui::ColorConvertFloat4ToU32(warning), 3.0f, 0, 1.0f);
+    draw->ChannelsMerge();
+
+    ImGui::SetCursorScreenPos(ImVec2(start.x, end.y));
+    ImGui::Dummy(ImVec2(end.x - start.x, 0.0f));
+}
+
+bool button_with_hover(const char* label, const char* hover) {
+    const bool clicked = ImGui::Button(label);
+    if (toolkit::marking()) toolkit::mark(std::string("notice.") + label);
+    toolkit::hover_text(hover);
+    return clicked;
+}
+
+// The file changed on disk while there are edits here; R, O and M answer it
+// while no field has the keyboard.
+std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
+    std::optional<ConflictChoice> choice;
+    if (!toolkit::keyboard_focus()) {
+        for (const toolkit::Event& event : toolkit::input().events()) {
+            const auto* press = std::get_if<toolkit::KeyPress>(&event);
+            if (!press || press->modifiers.ctrl || press->modifiers.shift || press->modifiers.alt ||
+                press->modifiers.super || press->modifiers.command)
+                continue;
+            if (press->key == Key::R) choice = ConflictChoice::ReloadFromDisk;
+            if (press->key == Key::O) choice = ConflictChoice::Overwrite;
+            if (press->key == Key::M) choice = ConflictChoice::Merge;
+        }
+    }
+    notice_frame([&] {
+        const std::string text =
+            tab.disk_unreadable()
+                ? tab.title() + " was changed by another program and can no longer be read here (it is not "
+                                "UTF-8 text, or not a file it may read). The last readable version is shown. "
+                                "Saving is blocked until you choose."
+                : tab.title() + " was changed by another program, and you have unsaved changes here. "
+                                "Saving is blocked until you choose.";
+        ImGui::TextWrapped("%s", text.c_str());
+        if (button_with_hover("Reload from disk (R)", "Throw away your changes and take the version on disk"))
+            choice = ConflictChoice::ReloadFromDisk;
+        ImGui::SameLine();
+        if (button_with_hover("Overwrite the file (O)", "Throw away the other program's changes and write yours"))
+            choice = ConflictChoice::Overwrite;
+        if (mergeable) {
+            ImGui::SameLine();
+            if (button_with_hover("Merge both (M)", "Combine the other program's changes with yours"))
+                choice = ConflictChoice::Merge;
+        }
+    });
+    return choice;
+}
+
+// Another tab on the file published a text this one has not taken.
+std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab) {
+    std::optional<ElsewhereChoice> choice;
+    notice_frame([&] {
+        const std::string text = tab.title() + " was changed in another panel. Your next edit overwrites it.";
+        ImGui::TextWrapped("%s", text.c_str());
+        if (button_with_hover("Take their version", "Throw away your changes here and take the other panel's"))
+            choice = ElsewhereChoice::TakeTheirs;
+        ImGui::SameLine();
+        if (button_with_hover("Keep mine", "Throw away the other panel's version and keep yours"))
+            choice = ElsewhereChoice::KeepMine;
+    });
+    return choice;
+}
+
+// True once the user has read it.
+bool unwatched_ui(const Tab& tab) {
+    bool read = false;
+    notice_frame([&] {
+        const std::string text = tab.title() +
+                                 ": its folder cannot be watched, so changes other programs make to it are "
+                                 "noticed only when you save.";
+        ImGui::TextWrapped("%s", text.c_str());
+        read = button_with_hover("OK", "Hide this notice");
+    });
+    return read;
+}
+
+} // namespace
+
+void notices_ui(EditorApp& app) {
+    const Tab* tab = app.active_tab();
+    if (!tab) return;
+    if (const auto mergeable = tab->conflict()) {
+        const auto choice = disk_conflict_ui(*tab, *mergeable);
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+        if (choice) app.resolve_conflict(*choice);
+    }
+    if (tab->changed_elsewhere()) {
+        const auto choice = changed_elsewhere_ui(*tab);
+        ImGui::Separator();
+        if (choice == ElsewhereChoice::TakeTheirs) app.take_their_version();
+        if (choice == ElsewhereChoice::KeepMine) app.keep_mine();
+    }
+    if (tab->unwatched_notice()) {
+        const bool read = unwatched_ui(*tab);
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+        if (read) app.dismiss_unwatched_notice();
+    }
+}
+
+} // namespace quillary
