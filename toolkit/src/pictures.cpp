@@ -2,14 +2,15 @@
 
 #include "toolkit/context.hpp"
 
-#include <stb/stb_image.h>
-#include <stb/stb_image_resize.h>
+#include "file_bytes.hpp"
+#include "picture_decoding.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
-#include <future>
-#include <cmath>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace toolkit {
@@ -21,10 +22,6 @@ int hex_value(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-struct StbFree {
-    void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
 
 } // namespace
 
@@ -99,7 +96,7 @@ Pictures::~Pictures() {
 void Pictures::clear() {
     for (auto& [path, entry] : entries_)
         if (entry.picture.texture) uploader_.release(entry.picture.texture);
-    // Waits for the decodings under way; none takes long.
+    // Decodes under way finish on their own, their results dropped.
     entries_.clear();
     stamps_.clear();
     in_flight_ = waiting_ = 0;
@@ -110,51 +107,47 @@ namespace {
 // Runs beside the interface: touches nothing but the file and its own memory.
 Pictures::Decoded decode(const std::string& path) {
     Pictures::Decoded out;
-    int width = 0, height = 0, channels = 0;
-    if (stbi_info(path.c_str(), &width, &height, &channels) &&
-        std::int64_t{width} * std::int64_t{height} > Pictures::max_pixels) {
+    try {
+        const FileBytes file = read_file_bytes(path, Pictures::max_file_bytes);
+        if (file.status == FileBytes::Status::Read) return decode_picture(file.bytes);
+        // A pipe or a folder put at the path since it was checked, or a file
+        // gone meanwhile, is not a picture until the path is checked again.
+        if (file.status == FileBytes::Status::TooLarge) out.state = Picture::State::TooLarge;
+    } catch (const std::bad_alloc&) {
         out.state = Picture::State::TooLarge;
-        return out;
     }
-    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4));
-    if (!pixels || width <= 0 || height <= 0) return out;
-
-    int w = width, h = height;
-    if (std::max(width, height) > Pictures::max_side) {
-        const double f = static_cast<double>(Pictures::max_side) / std::max(width, height);
-        w = std::max(1, static_cast<int>(std::lround(width * f)));
-        h = std::max(1, static_cast<int>(std::lround(height * f)));
-        out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-        if (!stbir_resize_uint8(pixels.get(), width, height, 0, out.rgba.data(), w, h, 0, 4)) return out;
-    } else {
-        out.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    }
-    out.state = Picture::State::Ready;
-    out.width = width;
-    out.height = height;
-    out.scaled_width = w;
-    out.scaled_height = h;
     return out;
 }
 
 } // namespace
 
+struct Pictures::Decoding {
+    std::atomic<bool> done{false};
+    Decoded decoded; // written by the decoding thread before `done`
+};
+
 void Pictures::start_decoding(const std::string& path, Entry& entry) {
     entry.picture.state = Picture::State::Loading;
+    auto decoding = std::make_shared<Decoding>();
+    entry.decoding = decoding;
+    ++in_flight_;
     try {
-        entry.decoding = std::async(std::launch::async, decode, path);
-        ++in_flight_;
+        // Left to run: nothing waits for it, not even quitting. It holds the
+        // decoding, so its result has a place to go when no entry is left.
+        std::thread([decoding, path] {
+            decoding->decoded = decode(path);
+            decoding->done.store(true, std::memory_order_release);
+        }).detach();
     } catch (const std::exception&) {
         // No thread to be had: decoded here, as it would be there.
-        std::promise<Decoded> done;
-        done.set_value(decode(path));
-        entry.decoding = done.get_future();
-        ++in_flight_;
+        decoding->decoded = decode(path);
+        decoding->done.store(true, std::memory_order_release);
     }
 }
 
 void Pictures::finish_decoding(Entry& entry) {
-    Decoded decoded = entry.decoding.get();
+    Decoded decoded = std::move(entry.decoding->decoded);
+    entry.decoding.reset();
     --in_flight_;
     entry.picture = Picture{};
     entry.picture.state = decoded.state;
@@ -177,8 +170,8 @@ const Picture& Pictures::load(std::string_view address) {
     if (!inserted && entry.picture.state == Picture::State::Loading) {
         // A decoding under way is let finish; should the file have changed
         // meanwhile, the next call sees it and decodes it again.
-        if (entry.decoding.valid()) {
-            if (entry.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) finish_decoding(entry);
+        if (entry.decoding) {
+            if (entry.decoding->done.load(std::memory_order_acquire)) finish_decoding(entry);
             return entry.picture;
         }
         if (in_flight_ >= max_decoding) return entry.picture;

@@ -5,9 +5,19 @@
 
 #include <stb/stb_image_write.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +31,124 @@ void write_png(const std::filesystem::path& path, int width, int height) {
 
 std::string address(const std::filesystem::path& path) {
     return "file://" + path.string();
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+struct PngHeader {
+    std::uint32_t width = 1, height = 1;
+    int depth = 8;  // bits a sample
+    int colour = 0; // 0 grey, 2 RGB, 6 RGBA
+    bool interlaced = false;
+    int channels() const { return colour == 6 ? 4 : colour == 2 ? 3 : 1; }
+};
+
+// A PNG of `header` whose image data is the zlib stream `data`.
+std::string png_file(const PngHeader& header, const std::string& data) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const auto chunk = [&](const char* type, const std::string& body) {
+        put_u32(png, static_cast<std::uint32_t>(body.size()));
+        const std::string typed = type + body;
+        png += typed;
+        put_u32(png, static_cast<std::uint32_t>(
+                         crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    std::string ihdr;
+    put_u32(ihdr, header.width);
+    put_u32(ihdr, header.height);
+    ihdr += {static_cast<char>(header.depth), static_cast<char>(header.colour), 0, 0,
+             static_cast<char>(header.interlaced ? 1 : 0)};
+    chunk("IHDR", ihdr);
+    chunk("IDAT", data);
+    chunk("IEND", "");
+    return png;
+}
+
+// The rows of a picture of `header` as a PNG keeps them before compressing
+// (Adam7's seven passes when interlaced), with a pattern for pixels.
+std::string png_rows(const PngHeader& header) {
+    struct Pass {
+        std::uint32_t x, y, dx, dy;
+    };
+    std::vector<Pass> passes{{0, 0, 1, 1}};
+    if (header.interlaced)
+        passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::string rows;
+    for (const Pass& pass : passes) {
+        const std::uint32_t w = header.width > pass.x ? (header.width - pass.x + pass.dx - 1) / pass.dx : 0;
+        const std::uint32_t h = header.height > pass.y ? (header.height - pass.y + pass.dy - 1) / pass.dy : 0;
+        if (w == 0) continue;
+        const std::size_t row_bytes = (std::size_t{w} * header.channels() * header.depth + 7) / 8;
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::size_t start = rows.size() + 1; // after the filter byte: none
+            rows.resize(start + row_bytes, '\0');
+            for (std::size_t i = 0; i < row_bytes; ++i) rows[start + i] = static_cast<char>((i * 7 + y * 13) & 0xFF);
+        }
+    }
+    return rows;
+}
+
+std::string zlib_stream(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), 1);
+    out.resize(size);
+    return out;
+}
+
+// A zlib stream that inflates to `mebibytes` MiB of zeros, a thousand times
+// smaller: one flushed block of a MiB of zeros, said again and again.
+std::string inflating_to(int mebibytes) {
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string block(deflateBound(&z, static_cast<uLong>(zeros.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(block.data());
+    z.avail_out = static_cast<uInt>(block.size());
+    deflate(&z, Z_FULL_FLUSH); // byte-aligned, and nothing after refers back
+    block.resize(block.size() - z.avail_out);
+    const std::string head = block.substr(0, 2); // the zlib header, once
+    block.erase(0, 2);
+    std::string end(64, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(end.data());
+    z.avail_out = static_cast<uInt>(end.size());
+    deflate(&z, Z_FINISH);
+    end.resize(end.size() - z.avail_out);
+    deflateEnd(&z);
+    end.erase(end.size() - 4); // the checksum of one block's zeros
+    std::string stream = head;
+    uLong check = adler32(0, nullptr, 0);
+    for (int i = 0; i < mebibytes; ++i) {
+        stream += block;
+        check = adler32(check, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+    }
+    stream += end;
+    put_u32(stream, static_cast<std::uint32_t>(check));
+    return stream;
+}
+
+// The most memory this process has held, in KiB.
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long threads_running() {
+    long count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Lets a reader that waits on the pipe for a writer go on (to read nothing).
+void release_readers(const std::filesystem::path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
 }
 
 TEST(ToolkitFileAddress, PathsFromAddresses) {
@@ -154,6 +282,129 @@ TEST_F(ToolkitPicturesTest, PicturesDeclaringTooManyPixelsAreRefused) {
     EXPECT_EQ(settled(address(dir / "huge.png")).state, Picture::State::TooLarge);
     testsupport::write_file(dir / "tall.png", declaring(8, 10 * 1000 * 1000));
     EXPECT_EQ(settled(address(dir / "tall.png")).state, Picture::State::TooLarge);
+    EXPECT_EQ(uploader.uploads(), 0);
+}
+
+// Every format at its smallest and at a size where the memory it needs
+// dwarfs what is set aside for the decoder's own state; a 16-bit interlaced
+// PNG needs the most for its size.
+TEST_F(ToolkitPicturesTest, PicturesOfEveryKindDecodeWithinTheirMemory) {
+    const auto stb_written = [](const char* kind, int channels) {
+        return [=](const std::filesystem::path& path, int w, int h) {
+            std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * channels);
+            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 31);
+            const std::string k = kind;
+            int written = 0;
+            if (k == "png") written = stbi_write_png(path.c_str(), w, h, channels, pixels.data(), w * channels);
+            if (k == "bmp") written = stbi_write_bmp(path.c_str(), w, h, channels, pixels.data());
+            if (k == "tga") written = stbi_write_tga(path.c_str(), w, h, channels, pixels.data());
+            if (k == "jpg") written = stbi_write_jpg(path.c_str(), w, h, channels, pixels.data(), 90);
+            if (k == "hdr") {
+                std::vector<float> light(pixels.begin(), pixels.end());
+                written = stbi_write_hdr(path.c_str(), w, h, channels, light.data());
+            }
+            ASSERT_NE(written, 0) << kind;
+        };
+    };
+    const auto deep_interlaced = [](const std::filesystem::path& path, int w, int h) {
+        const PngHeader header{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 16, 6, true};
+        testsupport::write_file(path, png_file(header, zlib_stream(png_rows(header))));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&, int, int)> write;
+    };
+    const Case cases[] = {
+        {"grey.png", stb_written("png", 1)},  {"rgba.png", stb_written("png", 4)},
+        {"rgb.bmp", stb_written("bmp", 3)},   {"rgba.tga", stb_written("tga", 4)},
+        {"rgb.jpg", stb_written("jpg", 3)},   {"grey.jpg", stb_written("jpg", 1)},
+        {"rgb.hdr", stb_written("hdr", 3)},   {"deep-interlaced.png", deep_interlaced},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{800, 600}}) {
+            const auto path = dir / (std::to_string(w) + c.name);
+            c.write(path, w, h);
+            const Picture& p = settled(address(path));
+            EXPECT_EQ(p.state, Picture::State::Ready) << c.name << " " << w << "x" << h;
+            EXPECT_EQ(p.size.x, static_cast<float>(w)) << c.name;
+            EXPECT_EQ(p.size.y, static_cast<float>(h)) << c.name;
+        }
+    }
+}
+
+// A megabyte of deflated data may inflate to gigabytes behind a header that
+// declares a single pixel; the decoder stops at what the declared picture
+// needs. A file too large to read is refused before it is read.
+TEST_F(ToolkitPicturesTest, DataBeyondWhatThePictureNeedsIsRefused) {
+    const long peak_before = peak_kib();
+    struct Case {
+        const char* name;
+        std::string file;
+        Picture::State state;
+    };
+    const PngHeader pixel{1, 1, 8, 0, false};
+    const PngHeader deep{640, 480, 16, 6, true};
+    const Case cases[] = {
+        {"pixel.png", png_file(pixel, inflating_to(256)), Picture::State::NotAPicture},
+        {"deep.png", png_file(deep, inflating_to(256)), Picture::State::NotAPicture},
+        {"long.png", png_file(pixel, zlib_stream(png_rows(pixel))), Picture::State::TooLarge},
+    };
+    for (const Case& c : cases) {
+        testsupport::write_file(dir / c.name, c.file);
+        if (c.state == Picture::State::TooLarge)
+            std::filesystem::resize_file(dir / c.name, Pictures::max_file_bytes + 1); // zeros after the end
+        EXPECT_EQ(settled(address(dir / c.name)).state, c.state) << c.name;
+    }
+    EXPECT_EQ(uploader.uploads(), 0);
+    EXPECT_LT(peak_kib() - peak_before, 64 * 1024) << "KiB more at the peak";
+}
+
+// A pipe put at a picture's path after the path was checked: reading it
+// would wait for a writer that never comes. The third picture waits for a
+// decoding slot while its path turns into a pipe; the clock stands still,
+// so it is opened on the word of the check made before.
+TEST_F(ToolkitPicturesTest, APipeAtThePathIsNeverWaitedFor) {
+    for (const char* name : {"a.png", "b.png", "c.png"}) write_png(dir / name, 2, 2);
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        EXPECT_EQ(pictures.load(address(dir / name)).state, Picture::State::Loading);
+    const auto fifo = dir / "c.png";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(settled(address(dir / "a.png")).state, Picture::State::Ready);
+    EXPECT_EQ(settled(address(dir / "b.png")).state, Picture::State::Ready);
+
+    const Picture& piped = settled(address(fifo));
+    // Should a reader wait on the pipe all the same, let it go, so that the
+    // test ends.
+    for (int tries = 0; tries < 5000 && pictures.loading(); ++tries) {
+        release_readers(fifo);
+        pictures.load(address(fifo));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(piped.state, Picture::State::NotAPicture);
+    now += 1.0;
+    EXPECT_EQ(settled(address(fifo)).state, Picture::State::Missing) << "once the path is checked again";
+}
+
+// Clearing or destroying the pictures leaves decodes under way to finish on
+// their own: quitting never waits for one.
+TEST_F(ToolkitPicturesTest, DestroyingThePicturesDoesNotWaitForADecode) {
+    const PngHeader header{2000, 2000, 8, 6, false};
+    testsupport::write_file(dir / "big.png", png_file(header, zlib_stream(png_rows(header))));
+    auto decoding = std::make_unique<Pictures>(uploader, [this] { return now; });
+    const long threads_before = threads_running();
+    EXPECT_EQ(decoding->load(address(dir / "big.png")).state, Picture::State::Loading);
+    // Destroyed beside the test, so a destructor that waits for ever fails
+    // the test rather than hanging it.
+    auto destroyed = std::async(std::launch::async, [&] {
+        decoding.reset();
+        return threads_running();
+    });
+    ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(destroyed.get(), threads_before + 2) << "the decoding thread and this one outlive the pictures";
+    for (int tries = 0; tries < 10000 && threads_running() > threads_before; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(threads_running(), threads_before) << "the decode ends on its own";
     EXPECT_EQ(uploader.uploads(), 0);
 }
 

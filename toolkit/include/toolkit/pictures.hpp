@@ -8,6 +8,12 @@
 // decoded again the next time it is drawn. A file that is missing or not a
 // picture shows a placeholder.
 //
+// No file can hold the interface up or take memory without end: each is
+// opened once without waiting (a pipe put at its path is refused, not
+// read) and read whole, up to max_file_bytes; a decode takes no more memory
+// than a picture of the size the file declares needs; and nothing waits for
+// a decode still running when the pictures are cleared or destroyed.
+//
 //     toolkit::install_image_loaders(context);              // once, at start
 //     toolkit::image("file:///home/me/cat.png", {96, 96});  // in a frame
 //
@@ -18,10 +24,10 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +53,7 @@ struct Picture {
         Missing,
         NotAPicture,
         NotAFileAddress,
-        TooLarge, // declares more pixels than are ever decoded (max_pixels)
+        TooLarge, // declares more pixels than are ever decoded (max_pixels), or is larger than max_file_bytes
         Loading,  // being decoded; ask again in a later frame
     };
     State state = State::Missing;
@@ -86,7 +92,8 @@ public:
     // The file's stamp, asked of the file system at most once per
     // `recheck_seconds`: views draw their rows many times a second.
     const FileStamp& stamp(const std::filesystem::path& path);
-    // Drops every cached picture and releases its texture.
+    // Drops every cached picture and releases its texture; decodes under
+    // way are not waited for, their results dropped.
     void clear();
     std::size_t cached() const { return entries_.size(); }
 
@@ -95,6 +102,8 @@ public:
     // Decoding is refused above this (256 MB of pixels): a small file may
     // declare a picture of gigabytes.
     static constexpr std::int64_t max_pixels = std::int64_t{64} * 1024 * 1024;
+    // Files are read whole into memory; larger ones are refused as too large.
+    static constexpr std::size_t max_file_bytes = std::size_t{64} * 1024 * 1024;
     static constexpr double recheck_seconds = 1.0;
     // Pictures decoded at the same time.
     static constexpr int max_decoding = 2;
@@ -108,10 +117,12 @@ public:
     };
 
 private:
+    // A decode under way, shared with the thread that does it.
+    struct Decoding;
     struct Entry {
         Picture picture;
         FileStamp stamp; // of the file the picture was made from
-        std::future<Decoded> decoding;
+        std::shared_ptr<Decoding> decoding;
     };
     void start_decoding(const std::string& path, Entry& entry);
     void finish_decoding(Entry& entry);
