@@ -11,6 +11,8 @@
 
 #include "toolkit/harness.hpp"
 
+#include <imgui_internal.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -2,6 +2,8 @@
 
 #include "toolkit/item.hpp"
 
+#include <imgui_internal.h>
+
 #include <cstdint>
 
 namespace arbolet {
@@ -65,14 +67,15 @@ ImGuiStorage& open_states(toolkit::Context& context) {
     return context.memory().get_or_insert<ImGuiStorage>(toolkit::make_id("arbolet::open-states"));
 }
 
-OpenStatesScope::OpenStatesScope(toolkit::Context& context)
-    : window_(context.imgui()->CurrentWindow),
-      previous_(window_ != nullptr ? window_->DC.StateStorage : nullptr) {
-    if (window_ != nullptr) window_->DC.StateStorage = &open_states(context);
+OpenStatesScope::OpenStatesScope(toolkit::Context& context) {
+    ImGuiWindow* window = context.imgui()->CurrentWindow;
+    slot_ = window != nullptr ? &window->DC.StateStorage : nullptr;
+    previous_ = slot_ != nullptr ? *slot_ : nullptr;
+    if (slot_ != nullptr) *slot_ = &open_states(context);
 }
 
 OpenStatesScope::~OpenStatesScope() {
-    if (window_ != nullptr) window_->DC.StateStorage = previous_;
+    if (slot_ != nullptr) *slot_ = previous_;
 }
 
 void set_open(toolkit::Context& context, toolkit::Id tree, std::span<const std::size_t> path,
@@ -80,9 +83,9 @@ void set_open(toolkit::Context& context, toolkit::Id tree, std::span<const std::
     open_states(context).SetInt(node_id(tree, path), open ? 1 : 0);
 }
 
-std::optional<ImRect> row_rect(toolkit::Context& context, toolkit::Id tree,
+std::optional<toolkit::Rect> row_rect(toolkit::Context& context, toolkit::Id tree,
                                std::span<const std::size_t> path) {
-    if (const ImRect* rect = context.memory().get<ImRect>(row_key(node_id(tree, path))))
+    if (const toolkit::Rect* rect = context.memory().get<toolkit::Rect>(row_key(node_id(tree, path))))
         return *rect;
     return std::nullopt;
 }

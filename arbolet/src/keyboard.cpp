@@ -64,9 +64,9 @@ bool matches(const Binding& binding, const toolkit::KeyPress& press) {
 
 // Rows per page: the clip height over the height of the row's rectangle.
 std::size_t page_size(const detail::Pass& pass, const NodePath& path) {
-    const std::optional<ImRect> rect = row_rect(toolkit::context(), pass.tree_id(), path);
-    if (!rect || !(rect->GetHeight() > 0.0f)) return 1;
-    const float rows = std::floor(ImGui::GetCurrentWindow()->ClipRect.GetHeight() / rect->GetHeight());
+    const std::optional<toolkit::Rect> rect = row_rect(toolkit::context(), pass.tree_id(), path);
+    if (!rect || !(rect->height() > 0.0f)) return 1;
+    const float rows = std::floor(ImGui::GetCurrentWindow()->ClipRect.GetHeight() / rect->height());
     if (!std::isfinite(rows) || rows < 1.0f) return 1;
     return static_cast<std::size_t>(rows);
 }

@@ -129,7 +129,7 @@ std::vector<NodePath> Pass::row_paths() {
     return paths;
 }
 
-void Pass::finish_selection(const ImRect& region, const ImRect& used, bool region_hovered) {
+void Pass::finish_selection(const toolkit::Rect& region, const toolkit::Rect& used, bool region_hovered) {
     if (range_request) {
         NodePath target = std::move(*range_request);
         range_request.reset();
@@ -140,7 +140,7 @@ void Pass::finish_selection(const ImRect& region, const ImRect& used, bool regio
         const auto* button = std::get_if<toolkit::PointerButtonEvent>(&event);
         if (!button || button->pressed || !button->click) continue;
         // Unknown pointer positions are far outside every rectangle.
-        if (region.Contains(button->pos) && !used.Contains(button->pos)) {
+        if (region.contains(button->pos) && !used.contains(button->pos)) {
             if (selection_) selection_->clear();
             return;
         }

@@ -15,6 +15,8 @@
 #include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
+#include <imgui_internal.h>
+
 #include <cstdint>
 #include <cstring>
 #include <variant>
@@ -189,15 +191,15 @@ std::optional<NodePath> drag_payload(toolkit::Id tree) {
     return path;
 }
 
-void marker_line(ImDrawList* draw_list, const ImRect& gap, PremultipliedColor color, float offset) {
-    const float centre = gap.GetCenter().y;
-    draw_list->AddLine(ImVec2(gap.Min.x + offset, centre), ImVec2(gap.Max.x - 2.0f, centre), toolkit::to_imgui(color),
+void marker_line(ImDrawList* draw_list, const toolkit::Rect& gap, PremultipliedColor color, float offset) {
+    const float centre = gap.center().y;
+    draw_list->AddLine(ImVec2(gap.min.x + offset, centre), ImVec2(gap.max.x - 2.0f, centre), toolkit::to_imgui(color),
                        2.0f);
 }
 
 void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
-    const ImRect* stored = toolkit::memory().get<ImRect>(row_key(row.node));
-    const std::optional<ImRect> last = stored ? std::optional<ImRect>(*stored) : std::nullopt;
+    const toolkit::Rect* stored = toolkit::memory().get<toolkit::Rect>(row_key(row.node));
+    const std::optional<ImRect> last = stored ? std::optional<ImRect>(ImRect(stored->min, stored->max)) : std::nullopt;
     const bool row_hovered = last && pointer_in(*last, row.pointer_over_region);
     const bool read_only = settings.editing == Editing::ReadOnly;
 
@@ -234,10 +236,10 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
     if ((!read_only || pass.selection()) && !dragging_other && last) row_click_area(settings, pass, row, *last, left);
 }
 
-void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& row_rect) {
+void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const toolkit::Rect& row_rect) {
     if (!pass.dragged || *pass.dragged == row.path) return;
     const NodePath& dragged = *pass.dragged;
-    const ImRect header(row_rect.Min.x, row_rect.Min.y + 2.0f, row_rect.Max.x, row_rect.Max.y - 2.0f);
+    const ImRect header(row_rect.min.x, row_rect.min.y + 2.0f, row_rect.max.x, row_rect.max.y - 2.0f);
     // The lower 6 points mean "into"; the gap above may reach into the top.
     const float into_top = header.Max.y - 6.0f;
     const ImRect into_zone(header.Min.x, into_top, header.Max.x, header.Max.y);

@@ -11,6 +11,8 @@
 #include "toolkit/mark.hpp"
 #include "toolkit/memory.hpp"
 
+#include <imgui_internal.h>
+
 #include <cmath>
 
 namespace arbolet::detail {
@@ -189,17 +191,17 @@ bool TreeDrawing::toggle_ui(toolkit::Id id, bool open) {
     return pressed;
 }
 
-void TreeDrawing::draw_background(const ImRect& rect, bool selected, bool hovered, PremultipliedColor color) {
+void TreeDrawing::draw_background(const toolkit::Rect& rect, bool selected, bool hovered, PremultipliedColor color) {
     // Rows laid out beyond the clip rectangle (deep indentation) paint nothing.
-    if (rect.Min.x >= rect.Max.x || !rect.Overlaps(clip_)) return;
+    if (rect.min.x >= rect.max.x || !rect.overlaps(clip_)) return;
     splitter_.SetCurrentChannel(draw_list_, 0);
     if (selected) {
         const PremultipliedColor selection = toolkit::premultiplied_from_imgui(ImGui::GetStyleColorVec4(ImGuiCol_TextSelectedBg));
-        draw_list_->AddRectFilled(rect.Min, rect.Max, toolkit::to_imgui(selection * 0.55f), 3.0f);
+        draw_list_->AddRectFilled(rect.min, rect.max, toolkit::to_imgui(selection * 0.55f), 3.0f);
     } else if (hovered) {
-        draw_list_->AddRectFilled(rect.Min, rect.Max, toolkit::to_imgui(color * 0.12f), 3.0f);
+        draw_list_->AddRectFilled(rect.min, rect.max, toolkit::to_imgui(color * 0.12f), 3.0f);
     }
-    draw_list_->AddRectFilled(rect.Min, ImVec2(rect.Min.x + 3.0f, rect.Max.y), toolkit::to_imgui(color * 0.8f), 0.0f);
+    draw_list_->AddRectFilled(rect.min, ImVec2(rect.min.x + 3.0f, rect.max.y), toolkit::to_imgui(color * 0.8f), 0.0f);
     splitter_.SetCurrentChannel(draw_list_, 1);
 }
 
@@ -234,16 +236,16 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
     const ImRect header(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 
     // The row rectangle: the header row across the width of the list's region.
-    const ImRect rect(std::max(list_left, clip_.Min.x), header.Min.y - 2.0f,
-                      std::min(ImGui::GetContentRegionMaxAbs().x, clip_.Max.x), header.Max.y + 2.0f);
+    const ImRect rect(std::max(list_left, clip_.min.x), header.Min.y - 2.0f,
+                      std::min(ImGui::GetContentRegionMaxAbs().x, clip_.max.x), header.Max.y + 2.0f);
     toolkit::Memory& memory = toolkit::memory();
-    store(memory, row_key(id), rect);
+    store(memory, row_key(id), toolkit::Rect(rect));
     const std::optional<ImVec2> pointer = toolkit::input().pointer();
     const bool hovered = pointer_over_region_ && pointer && rect.Contains(*pointer);
     draw_background(rect, selected, hovered, color);
     if (selected && selection->reveal) {
-        const bool in_view = (rect.Min.y >= clip_.Min.y && rect.Max.y <= clip_.Max.y) ||
-                             rect.GetHeight() >= clip_.GetHeight();
+        const bool in_view = (rect.Min.y >= clip_.min.y && rect.Max.y <= clip_.max.y) ||
+                             rect.GetHeight() >= clip_.height();
         if (in_view || reveal_tries_ >= max_reveal_tries) {
             selection->reveal = false;
         } else {
@@ -293,8 +295,8 @@ std::vector<Change> TreeDrawing::finish() {
 
     // The tree's area runs from its top down to the bottom of what is visible.
     const ImRect work = window_->WorkRect;
-    ImRect region(work.Min.x, top_, work.Max.x, std::max(top_, clip_.Max.y));
-    region.ClipWithFull(clip_);
+    ImRect region(work.Min.x, top_, work.Max.x, std::max(top_, clip_.max.y));
+    region.ClipWithFull(ImRect(clip_.min, clip_.max));
     const ImRect used(work.Min.x, top_, work.Max.x, bottom);
     pass_.finish_selection(region, used, pointer_over_region_);
     navigate(settings_, pass_);

@@ -20,7 +20,7 @@ std::vector<Change> one(Change c) {
 TEST(ArboletGaps, EmptyRootListHasOneGapThatInsertsAtZero) {
     TreeFixture t({});
     t.harness.frame();
-    t.harness.click(t.gap({}, 0).GetCenter());
+    t.harness.click(t.gap({}, 0).center());
     EXPECT_EQ(t.take(), one(change::Insert{{}, 0}));
 }
 
@@ -54,13 +54,13 @@ TEST(ArboletGaps, AnOpenLeafOffersAGapForItsFirstChild) {
     TreeFixture t(three_roots()); // every node collapsible
     t.harness.frames(2);
     // Right after the open leaf's row: the gap of its own (empty) child list.
-    const ImVec2 after_row = t.gap({1}, 0).GetCenter();
-    EXPECT_LT(after_row.y, t.gap({}, 2).Min.y);
+    const ImVec2 after_row = t.gap({1}, 0).center();
+    EXPECT_LT(after_row.y, t.gap({}, 2).min.y);
     t.harness.click(after_row);
     EXPECT_EQ(t.take(), one(change::Insert{{1}, 0}));
     t.harness.click(t.toggle({1}));
     t.harness.frame();
-    EXPECT_TRUE(t.gap({}, 2).Contains(after_row)) << "closed: the next gap is the root list's";
+    EXPECT_TRUE(t.gap({}, 2).contains(after_row)) << "closed: the next gap is the root list's";
     t.harness.click(after_row);
     EXPECT_EQ(t.take(), one(change::Insert{{}, 2}));
 }
@@ -84,16 +84,16 @@ TEST(ArboletGaps, ReadOnlyHasNoGapsAndNoRemoveButtons) {
 
     // Rows follow each other without the 2.0 strips (and their spacing).
     const float gap_step = 2.0f + 4.0f;
-    EXPECT_FLOAT_EQ(editable.row({1}).Min.y - editable.row({0}).Min.y,
-                    read_only.row({1}).Min.y - read_only.row({0}).Min.y + gap_step);
+    EXPECT_FLOAT_EQ(editable.row({1}).min.y - editable.row({0}).min.y,
+                    read_only.row({1}).min.y - read_only.row({0}).min.y + gap_step);
 
     // None is drawn, and nothing happens where they would be: between the
     // rows, and where the editable tree has its remove button.
     for (std::size_t i = 0; i <= 3; ++i)
         EXPECT_FALSE(read_only.harness.has_mark("hierarchy.gap" + std::to_string(arbolet::gap_id(read_only.tree(), {}, i))));
     EXPECT_FALSE(read_only.harness.has_mark("hierarchy.remove" + std::to_string(arbolet::node_id(read_only.tree(), NodePath{1}))));
-    const ImVec2 between_rows(read_only.row({1}).GetCenter().x, (read_only.row({0}).Max.y + read_only.row({1}).Min.y) / 2);
-    const ImVec2 button(editable.remove_button({1}).x, read_only.row({1}).GetCenter().y);
+    const ImVec2 between_rows(read_only.row({1}).center().x, (read_only.row({0}).max.y + read_only.row({1}).min.y) / 2);
+    const ImVec2 button(editable.remove_button({1}).x, read_only.row({1}).center().y);
     read_only.harness.click(between_rows);
     read_only.harness.click(button);
     read_only.harness.click(button);
@@ -140,9 +140,9 @@ TEST(ArboletRows, EmptyNameShowsUnnamed) {
     TreeFixture t({leaf(""), leaf("unnamed")});
     t.harness.frames(2);
     // The label takes the width of "unnamed" even though the name is empty.
-    const ImRect label = t.part("hierarchy.name", {0}, t.tree());
-    EXPECT_FLOAT_EQ(label.GetWidth(), t.part("hierarchy.name", {1}, t.tree()).GetWidth());
-    t.harness.double_click({label.Max.x - 2.0f, label.GetCenter().y});
+    const toolkit::Rect label = t.part("hierarchy.name", {0}, t.tree());
+    EXPECT_FLOAT_EQ(label.width(), t.part("hierarchy.name", {1}, t.tree()).width());
+    t.harness.double_click({label.max.x - 2.0f, label.center().y});
     t.harness.frame();
     EXPECT_TRUE(arbolet::renaming(t.tree(), NodePath{0}));
 }
@@ -192,8 +192,8 @@ TEST(ArboletDragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
             arbolet::set_open(t.harness.context(), t.tree(), NodePath{2}, false);
             t.harness.frames(2);
             const auto edge = [&](const NodePath& path) {
-                const ImRect r = t.row(path);
-                return ImVec2(r.GetCenter().x, r.Max.y - above_bottom);
+                const toolkit::Rect r = t.row(path);
+                return ImVec2(r.center().x, r.max.y - above_bottom);
             };
             struct Case {
                 NodePath onto;
@@ -206,7 +206,7 @@ TEST(ArboletDragAndDrop, LowerEdgeMeansIntoAtEverySpacing) {
                     << c.onto[0];
             }
             // Just below the collapsed row, the gap takes the drop.
-            t.drag(t.name({0}), ImVec2(t.row({2}).GetCenter().x, t.row({2}).Max.y + 1.0f + spacing));
+            t.drag(t.name({0}), ImVec2(t.row({2}).center().x, t.row({2}).max.y + 1.0f + spacing));
             EXPECT_EQ(t.take(), one(change::Move{{0}, {}, 3})) << "spacing " << spacing;
         }
     }

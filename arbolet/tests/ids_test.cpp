@@ -2,6 +2,8 @@
 
 #include "toolkit/harness.hpp"
 
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -40,12 +42,12 @@ TEST(ArboletTreeIds, RowRectIsWhatTheLastFrameStored) {
     const toolkit::Id tree = toolkit::make_id("tree");
     EXPECT_FALSE(arbolet::row_rect(context, tree, NodePath{1, 0}));
 
-    const ImRect drawn({10, 20}, {300, 44});
+    const toolkit::Rect drawn({10, 20}, {300, 44});
     context.memory().insert(arbolet::row_key(arbolet::node_id(tree, NodePath{1, 0})), drawn);
-    const std::optional<ImRect> rect = arbolet::row_rect(context, tree, NodePath{1, 0});
+    const std::optional<toolkit::Rect> rect = arbolet::row_rect(context, tree, NodePath{1, 0});
     ASSERT_TRUE(rect);
-    EXPECT_EQ(rect->Min.y, 20);
-    EXPECT_EQ(rect->Max.x, 300);
+    EXPECT_EQ(rect->min.y, 20);
+    EXPECT_EQ(rect->max.x, 300);
     EXPECT_FALSE(arbolet::row_rect(context, tree, NodePath{1}));
     EXPECT_FALSE(arbolet::row_rect(context, toolkit::make_id("other tree"), NodePath{1, 0}));
 }

@@ -70,7 +70,7 @@ TEST_F(ArboletKeys, PageStepsByTheRowsThatFitTheView) {
     u.lend_selection = true;
     u.settings.always_collapsible = false;
     u.harness.frames(2);
-    const float row_height = u.row({0}).GetHeight() + 4.0f; // the row rectangle's margins
+    const float row_height = u.row({0}).height() + 4.0f; // the row rectangle's margins
     const auto page = static_cast<std::size_t>(230.0f / row_height);
     u.selection.select({0});
     u.harness.frame();

@@ -6,6 +6,8 @@
 
 #include "toolkit/harness.hpp"
 
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,7 +108,7 @@ public:
     // The region's scroll position, its limit and its visible rectangle.
     float scroll_y = 0.0f;
     float scroll_max_y = 0.0f;
-    ImRect clip;
+    toolkit::Rect clip;
     std::optional<float> set_scroll;
 
 private:
@@ -132,57 +134,57 @@ public:
 
     // The header row as drawn last frame (the row rectangle without its
     // 2.0 margins).
-    ImRect row(const NodePath& path, std::optional<toolkit::Id> in = {}) {
-        const std::optional<ImRect> rect = arbolet::row_rect(harness.context(), in.value_or(tree()), path);
+    toolkit::Rect row(const NodePath& path, std::optional<toolkit::Id> in = {}) {
+        const std::optional<toolkit::Rect> rect = arbolet::row_rect(harness.context(), in.value_or(tree()), path);
         EXPECT_TRUE(rect.has_value()) << "row not drawn: " << ::testing::PrintToString(path);
-        if (!rect) return ImRect();
-        return ImRect(rect->Min.x, rect->Min.y + 2.0f, rect->Max.x, rect->Max.y - 2.0f);
+        if (!rect) return toolkit::Rect();
+        return toolkit::Rect(rect->min.x, rect->min.y + 2.0f, rect->max.x, rect->max.y - 2.0f);
     }
     bool drawn(const NodePath& path) { return arbolet::row_rect(harness.context(), tree(), path).has_value(); }
 
     // A part of a row ("hierarchy.name", ...) as the tree `in` marked it.
-    ImRect part(std::string_view kind, const NodePath& path, toolkit::Id in) {
+    toolkit::Rect part(std::string_view kind, const NodePath& path, toolkit::Id in) {
         const std::string mark = std::string(kind) + std::to_string(arbolet::node_id(in, path));
         EXPECT_TRUE(harness.has_mark(mark)) << kind << " not drawn: " << ::testing::PrintToString(path);
         return harness.rect(mark);
     }
     ImVec2 name(const NodePath& path, std::optional<toolkit::Id> in = {}) {
-        return part("hierarchy.name", path, in.value_or(tree())).GetCenter();
+        return part("hierarchy.name", path, in.value_or(tree())).center();
     }
-    ImVec2 toggle(const NodePath& path) { return part("hierarchy.toggle", path, tree()).GetCenter(); }
+    ImVec2 toggle(const NodePath& path) { return part("hierarchy.toggle", path, tree()).center(); }
     ImVec2 remove_button(const NodePath& path, std::optional<toolkit::Id> in = {}) {
-        return part("hierarchy.remove", path, in.value_or(tree())).GetCenter();
+        return part("hierarchy.remove", path, in.value_or(tree())).center();
     }
     // On the row, between the name and the remove button (or the row's end).
     ImVec2 blank(const NodePath& path, std::optional<toolkit::Id> in = {}) {
         const toolkit::Id id = in.value_or(tree());
-        const ImRect name_rect = part("hierarchy.name", path, id);
+        const toolkit::Rect name_rect = part("hierarchy.name", path, id);
         const float right = settings.editing == arbolet::Editing::ReadOnly
-                                ? row(path, id).Max.x
-                                : part("hierarchy.remove", path, id).Min.x;
-        return {(name_rect.Max.x + right) / 2.0f, row(path, id).GetCenter().y};
+                                ? row(path, id).max.x
+                                : part("hierarchy.remove", path, id).min.x;
+        return {(name_rect.max.x + right) / 2.0f, row(path, id).center().y};
     }
     // The gap before child `index` of the list at `parent`.
-    ImRect gap(const NodePath& parent, std::size_t index) {
+    toolkit::Rect gap(const NodePath& parent, std::size_t index) {
         const std::string mark = "hierarchy.gap" + std::to_string(arbolet::gap_id(tree(), parent, index));
         EXPECT_TRUE(harness.has_mark(mark)) << "gap not drawn: " << ::testing::PrintToString(parent) << " " << index;
         return harness.rect(mark);
     }
     ImVec2 gap_before(const NodePath& path) {
-        return gap(NodePath(path.begin(), path.end() - 1), path.back()).GetCenter();
+        return gap(NodePath(path.begin(), path.end() - 1), path.back()).center();
     }
     // The gap after a node, in its own list.
     ImVec2 gap_after(const NodePath& path) {
-        return gap(NodePath(path.begin(), path.end() - 1), path.back() + 1).GetCenter();
+        return gap(NodePath(path.begin(), path.end() - 1), path.back() + 1).center();
     }
     // The lower 6.0 of the row: dropping here moves into the node.
     ImVec2 lower_edge(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.GetCenter().x, r.Max.y - 2.0f};
+        const toolkit::Rect r = row(path);
+        return {r.center().x, r.max.y - 2.0f};
     }
     ImVec2 upper_part(const NodePath& path) {
-        const ImRect r = row(path);
-        return {r.GetCenter().x, r.Min.y + 3.0f};
+        const toolkit::Rect r = row(path);
+        return {r.center().x, r.min.y + 3.0f};
     }
 
 private:

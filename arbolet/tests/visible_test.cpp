@@ -36,8 +36,8 @@ protected:
         return roots;
     }
     bool inside_view(const NodePath& path) {
-        const ImRect r = t.row(path);
-        return r.Min.y >= t.clip.Min.y && r.Max.y <= t.clip.Max.y;
+        const toolkit::Rect r = t.row(path);
+        return r.min.y >= t.clip.min.y && r.max.y <= t.clip.max.y;
     }
     std::size_t bodies_drawn() {
         t.body_calls.clear();
@@ -87,7 +87,7 @@ TEST_F(ArboletLargeTree, SteppedOverRowsKeepTheirPlaces) {
         for (std::size_t c = 0; c < 9 && !shown; ++c)
             if (t.calls({r, c}) > 0 && inside_view({r, c})) shown = NodePath{r, c};
     ASSERT_TRUE(shown.has_value());
-    const float content_y = t.row(*shown).Min.y + scroll;
+    const float content_y = t.row(*shown).min.y + scroll;
     const float scroll_max = t.scroll_max_y;
 
     // Away and back: the rows stepped over (guessed or measured) keep the
@@ -97,7 +97,7 @@ TEST_F(ArboletLargeTree, SteppedOverRowsKeepTheirPlaces) {
     t.set_scroll = scroll;
     t.harness.frames(3);
     ASSERT_EQ(t.scroll_y, scroll);
-    EXPECT_FLOAT_EQ(t.row(*shown).Min.y + t.scroll_y, content_y);
+    EXPECT_FLOAT_EQ(t.row(*shown).min.y + t.scroll_y, content_y);
     EXPECT_EQ(t.scroll_max_y, scroll_max);
     // Clicks land on the rows where they are shown.
     t.harness.click(t.blank(*shown));
@@ -157,7 +157,7 @@ TEST_F(ArboletLargeTree, ActiveFieldInABodyScrolledAwayStaysActive) {
     ASSERT_TRUE(toolkit::wants_keyboard_input());
     t.set_scroll = 3000.0f;
     t.harness.frames(4);
-    ASSERT_FALSE(t.clip.Overlaps(t.row({0})));
+    ASSERT_FALSE(t.clip.overlaps(t.row({0})));
     EXPECT_TRUE(toolkit::wants_keyboard_input());
     t.harness.key(Key::End);
     t.harness.type("!");

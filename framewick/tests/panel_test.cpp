@@ -77,52 +77,52 @@ TEST(FramewickDockedPanel, PanelsTakeTheirSideAndLeaveTheRest) {
     Layout l;
     const float spacing_x = ImGui::GetStyle().ItemSpacing.x;
     const float spacing_y = ImGui::GetStyle().ItemSpacing.y;
-    const ImRect top = l.h.rect("top"), bottom = l.h.rect("bottom"), left = l.h.rect("left"),
+    const toolkit::Rect top = l.h.rect("top"), bottom = l.h.rect("bottom"), left = l.h.rect("left"),
                  right = l.h.rect("right"), rest = l.h.rect("rest");
 
     // The top bar fits one button, the bottom bar two lines of text.
-    EXPECT_FLOAT_EQ(top.GetHeight(), ImGui::GetFrameHeight());
-    EXPECT_FLOAT_EQ(bottom.GetHeight(), 2 * ImGui::GetTextLineHeight() + spacing_y);
-    EXPECT_FLOAT_EQ(top.GetWidth(), bottom.GetWidth());
-    EXPECT_FLOAT_EQ(left.GetWidth(), 200.0f);
-    EXPECT_FLOAT_EQ(right.GetWidth(), 150.0f);
+    EXPECT_FLOAT_EQ(top.height(), ImGui::GetFrameHeight());
+    EXPECT_FLOAT_EQ(bottom.height(), 2 * ImGui::GetTextLineHeight() + spacing_y);
+    EXPECT_FLOAT_EQ(top.width(), bottom.width());
+    EXPECT_FLOAT_EQ(left.width(), 200.0f);
+    EXPECT_FLOAT_EQ(right.width(), 150.0f);
 
     // Side panels sit between the bars; the rest fills the middle.
-    EXPECT_FLOAT_EQ(left.Min.y, top.Max.y + spacing_y);
-    EXPECT_FLOAT_EQ(left.Max.y, bottom.Min.y - spacing_y);
-    EXPECT_FLOAT_EQ(right.Max.x, top.Max.x);
-    EXPECT_FLOAT_EQ(rest.Min.x, left.Max.x + spacing_x);
-    EXPECT_FLOAT_EQ(rest.Max.x, right.Min.x - spacing_x);
-    EXPECT_FLOAT_EQ(rest.Min.y, left.Min.y);
-    EXPECT_FLOAT_EQ(rest.Max.y, left.Max.y);
+    EXPECT_FLOAT_EQ(left.min.y, top.max.y + spacing_y);
+    EXPECT_FLOAT_EQ(left.max.y, bottom.min.y - spacing_y);
+    EXPECT_FLOAT_EQ(right.max.x, top.max.x);
+    EXPECT_FLOAT_EQ(rest.min.x, left.max.x + spacing_x);
+    EXPECT_FLOAT_EQ(rest.max.x, right.min.x - spacing_x);
+    EXPECT_FLOAT_EQ(rest.min.y, left.min.y);
+    EXPECT_FLOAT_EQ(rest.max.y, left.max.y);
 }
 
 TEST(FramewickDockedPanel, SidePanelsResizeByTheirInnerEdgeWithinTheirRange) {
     Layout l;
     auto grip_of_left = [&] { return l.edge(l.left_id); };
-    const float before = l.h.rect("left").GetWidth();
+    const float before = l.h.rect("left").width();
     l.h.drag(grip_of_left(), ImVec2(grip_of_left().x + 60, grip_of_left().y));
     l.h.frames(2);
-    EXPECT_NEAR(l.h.rect("left").GetWidth(), before + 60, 1.0f);
+    EXPECT_NEAR(l.h.rect("left").width(), before + 60, 1.0f);
     EXPECT_EQ(l.h.cursor(), toolkit::Cursor::ResizeHorizontal); // still over the grip
 
     // Not below the minimum.
     l.h.drag(grip_of_left(), ImVec2(0, grip_of_left().y));
     l.h.frames(2);
-    EXPECT_FLOAT_EQ(l.h.rect("left").GetWidth(), 96.0f);
+    EXPECT_FLOAT_EQ(l.h.rect("left").width(), 96.0f);
 
     // The right panel grows leftwards.
     const ImVec2 grip_of_right = l.edge(l.right_id);
     l.h.drag(grip_of_right, ImVec2(grip_of_right.x - 50, grip_of_right.y));
     l.h.frames(2);
-    EXPECT_NEAR(l.h.rect("right").GetWidth(), 200.0f, 1.0f);
+    EXPECT_NEAR(l.h.rect("right").width(), 200.0f, 1.0f);
 
     // Top and bottom bars stay as they are.
-    const float top_height = l.h.rect("top").GetHeight();
+    const float top_height = l.h.rect("top").height();
     const ImVec2 grip_of_top = l.edge(l.top_id);
     l.h.drag(grip_of_top, ImVec2(grip_of_top.x, grip_of_top.y + 80));
     l.h.frames(2);
-    EXPECT_FLOAT_EQ(l.h.rect("top").GetHeight(), top_height);
+    EXPECT_FLOAT_EQ(l.h.rect("top").height(), top_height);
 }
 
 TEST(FramewickDockedPanel, SizeNeverExceedsTheRoom) {
@@ -132,8 +132,8 @@ TEST(FramewickDockedPanel, SizeNeverExceedsTheRoom) {
         },
         {.display_size = {300, 200}});
     h.frames(2);
-    EXPECT_GE(h.rect("wide").Min.x, 0.0f);
-    EXPECT_LE(h.rect("wide").Max.x, 300.0f);
+    EXPECT_GE(h.rect("wide").min.x, 0.0f);
+    EXPECT_LE(h.rect("wide").max.x, 300.0f);
 }
 
 // Two side panels that report whether they have the keyboard.
@@ -154,7 +154,7 @@ struct TwoPanels {
           }) {
         h.frames(2);
     }
-    ImVec2 gap() const { return {(h.rect("a").Max.x + h.rect("b").Min.x) / 2, h.rect("a").GetCenter().y}; }
+    ImVec2 gap() const { return {(h.rect("a").max.x + h.rect("b").min.x) / 2, h.rect("a").center().y}; }
 };
 
 TEST(FramewickIsActive, ThePointerDecidesUntilTheFirstPress) {
@@ -228,7 +228,7 @@ TEST(FramewickIsActive, AWindowInFrontHidesThePanel) {
     });
     h.frames(2);
     const ImVec2 over_window(110, 250);
-    ASSERT_TRUE(h.rect("a").Contains(over_window));
+    ASSERT_TRUE(h.rect("a").contains(over_window));
     h.move_to(over_window);
     EXPECT_FALSE(a);
 

@@ -44,7 +44,7 @@ TEST(FramewickSaveIndicator, BothButtonsAnswerWhetherOrNotModified) {
         i.requests.clear();
     }
     // Nothing else answers.
-    i.h.click(ImVec2(i.h.rect("save_indicator.save_as").Max.x + 30, i.h.center("save_indicator.save").y));
+    i.h.click(ImVec2(i.h.rect("save_indicator.save_as").max.x + 30, i.h.center("save_indicator.save").y));
     EXPECT_TRUE(i.requests.empty());
 }
 

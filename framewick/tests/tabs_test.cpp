@@ -67,9 +67,9 @@ struct Strip {
         h.frames(3);
     }
 
-    ImRect tab(std::size_t i) const { return h.rect("file_tabs.tab" + std::to_string(i)); }
-    ImRect close(std::size_t i) const { return h.rect("file_tabs.close" + std::to_string(i)); }
-    ImRect new_button() const { return h.rect("file_tabs.new"); }
+    toolkit::Rect tab(std::size_t i) const { return h.rect("file_tabs.tab" + std::to_string(i)); }
+    toolkit::Rect close(std::size_t i) const { return h.rect("file_tabs.close" + std::to_string(i)); }
+    toolkit::Rect new_button() const { return h.rect("file_tabs.new"); }
 
     std::vector<TabAction> take() { return std::exchange(actions, {}); }
 
@@ -91,21 +91,21 @@ std::vector<FileTab> files(std::size_t count) {
 
 TEST(FramewickFileTabs, ClicksReportTheirTab) {
     Strip s(files(3));
-    s.h.click(s.tab(2).GetCenter());
-    s.h.click(s.tab(0).GetCenter());
-    s.h.click(s.close(1).GetCenter());
-    s.h.click(s.new_button().GetCenter());
+    s.h.click(s.tab(2).center());
+    s.h.click(s.tab(0).center());
+    s.h.click(s.close(1).center());
+    s.h.click(s.new_button().center());
     EXPECT_EQ(s.take(), (std::vector{TabAction::select(2), TabAction::select(0), TabAction::close(1),
                                      TabAction::create()}));
     // The close button's click is its own, not its tab's.
-    s.h.click(ImVec2(s.close(2).Min.x + 1, s.close(2).GetCenter().y));
+    s.h.click(ImVec2(s.close(2).min.x + 1, s.close(2).center().y));
     EXPECT_EQ(s.take(), std::vector{TabAction::close(2)});
 }
 
 TEST(FramewickFileTabs, EmptyListHasOnlyTheNewButton) {
     Strip s({});
-    EXPECT_EQ(s.new_button().Min.x, s.origin.x);
-    s.h.click(s.new_button().GetCenter());
+    EXPECT_EQ(s.new_button().min.x, s.origin.x);
+    s.h.click(s.new_button().center());
     EXPECT_EQ(s.take(), std::vector{TabAction::create()});
     EXPECT_FALSE(s.drew(ImGuiCol_Header));
 }
@@ -135,10 +135,10 @@ TEST(FramewickFileTabs, MutedTabsAreDimmed) {
 
 TEST(FramewickFileTabs, HoverShowsTheWholeTitle) {
     Strip s({{"a rather long file name that is cut.txt"}});
-    s.h.move_to(s.tab(0).GetCenter());
+    s.h.move_to(s.tab(0).center());
     s.h.settle();
     EXPECT_TRUE(testing::tooltip_shown());
-    s.h.move_to(ImVec2(s.tab(0).GetCenter().x, 400));
+    s.h.move_to(ImVec2(s.tab(0).center().x, 400));
     s.h.settle();
     EXPECT_FALSE(testing::tooltip_shown());
 }
@@ -154,16 +154,16 @@ TEST(FramewickFileTabs, ManyTabsScrollSidewaysInOneRow) {
     EXPECT_FLOAT_EQ(many.window->Size.y, ImGui::GetFrameHeight() + ImGui::GetStyle().ScrollbarSize);
     EXPECT_GT(many.window->ScrollMax.x, 0.0f);
     EXPECT_EQ(many.window->ScrollMax.y, 0.0f);
-    EXPECT_EQ(many.tab(19).Min.y, many.tab(0).Min.y);
+    EXPECT_EQ(many.tab(19).min.y, many.tab(0).min.y);
 
     // The last tab is reachable by scrolling.
-    many.h.move_to(many.tab(0).GetCenter());
+    many.h.move_to(many.tab(0).center());
     many.h.context().queue().key(toolkit::Key::LeftShift, true);
     for (int i = 0; i < 30; ++i) many.h.scroll(ImVec2(0, -5));
     many.h.context().queue().key(toolkit::Key::LeftShift, false);
     many.h.frames(2);
     EXPECT_EQ(many.window->Scroll.x, many.window->ScrollMax.x);
-    many.h.click(many.tab(19).GetCenter());
+    many.h.click(many.tab(19).center());
     EXPECT_EQ(many.take(), std::vector{TabAction::select(19)});
 }
 
@@ -173,8 +173,8 @@ TEST(FramewickFileTabs, ANewlyActiveTabIsScrolledIntoView) {
     s.active = 19;
     s.h.frames(3);
     const ImRect visible = s.window->InnerRect;
-    EXPECT_GE(s.tab(19).Min.x, visible.Min.x);
-    EXPECT_LE(s.close(19).Max.x, visible.Max.x);
+    EXPECT_GE(s.tab(19).min.x, visible.Min.x);
+    EXPECT_LE(s.close(19).max.x, visible.Max.x);
     s.active = 0;
     s.h.frames(3);
     EXPECT_EQ(s.window->Scroll.x, 0.0f);
@@ -185,7 +185,7 @@ TEST(FramewickFileTabs, ANewlyActiveTabIsScrolledIntoView) {
 TEST(FramewickFileTabs, SecondClickOnNewMakesAnotherTab) {
     Strip s(files(12), 11);
     for (int round = 0; round < 2; ++round) {
-        const ImVec2 at = s.new_button().GetCenter();
+        const ImVec2 at = s.new_button().center();
         s.h.click(at);
         for (const TabAction& a : s.take()) {
             ASSERT_EQ(a, TabAction::create());
@@ -193,7 +193,7 @@ TEST(FramewickFileTabs, SecondClickOnNewMakesAnotherTab) {
             s.active = s.tabs.size() - 1;
         }
         s.h.frames(3);
-        EXPECT_EQ(s.new_button().GetCenter().x, at.x) << "the button stays where it was";
+        EXPECT_EQ(s.new_button().center().x, at.x) << "the button stays where it was";
     }
     EXPECT_EQ(s.tabs.size(), 14u);
 }
@@ -205,10 +205,10 @@ TEST(FramewickFileTabs, LabelsAreDrawnAsTheRuleCutsThem) {
                                FileTab{"WWWWWWWWWWWWWWWWWWWW", false}}) {
         Strip s({tab});
         const float text = ImGui::CalcTextSize(tab_label(tab).c_str()).x;
-        EXPECT_GE(s.tab(0).GetWidth(), text + 2 * ImGui::GetStyle().FramePadding.x) << tab.title;
+        EXPECT_GE(s.tab(0).width(), text + 2 * ImGui::GetStyle().FramePadding.x) << tab.title;
     }
     Strip s({{"a.txt"}});
-    EXPECT_EQ(s.tab(0).GetWidth(), 120.0f) << "short titles keep the common width";
+    EXPECT_EQ(s.tab(0).width(), 120.0f) << "short titles keep the common width";
 }
 
 } // namespace

@@ -22,7 +22,7 @@ private:
 struct Running {
     explicit Running(Harness* h)
         : previous(running_harness),
-          previous_sink(set_mark_sink([h](const std::string& name, const ImRect& rect) { h->record_mark(name, rect); })) {
+          previous_sink(set_mark_sink([h](const std::string& name, const Rect& rect) { h->record_mark(name, rect); })) {
         running_harness = h;
     }
     ~Running() {
@@ -268,9 +268,9 @@ void Harness::request_close() {
     deliver();
 }
 
-ImRect Harness::rect(const std::string& name) const {
+Rect Harness::rect(const std::string& name) const {
     auto it = marks_.find(name);
-    return it == marks_.end() ? ImRect() : it->second;
+    return it == marks_.end() ? Rect() : it->second;
 }
 
 

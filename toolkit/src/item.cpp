@@ -1,5 +1,8 @@
 #include "toolkit/item.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 namespace toolkit {
 
 Id item_id(Id id) {
@@ -10,10 +13,10 @@ Id item_id(Id id) {
     return id;
 }
 
-Id add_item(const ImRect& bb, Id id) {
+Id add_item(const Rect& bb, Id id) {
     id = item_id(id);
     ImGui::KeepAliveID(id);
-    return ImGui::ItemAdd(bb, id) ? id : 0;
+    return ImGui::ItemAdd(ImRect(bb.min, bb.max), id) ? id : 0;
 }
 
 namespace {

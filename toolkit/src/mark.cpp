@@ -1,5 +1,7 @@
 #include "toolkit/mark.hpp"
 
+#include <imgui.h>
+
 #include <utility>
 
 namespace toolkit {
@@ -21,14 +23,14 @@ bool marking() {
 }
 
 void mark(std::string_view name) {
-    if (marking()) sink()(std::string(name), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+    if (marking()) sink()(std::string(name), Rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
 }
 
-void mark(std::string_view name, const ImRect& rect) {
+void mark(std::string_view name, const Rect& rect) {
     if (marking()) sink()(std::string(name), rect);
 }
 
-void mark(std::string_view name, std::size_t index, const ImRect& rect) {
+void mark(std::string_view name, std::size_t index, const Rect& rect) {
     if (marking()) sink()(std::string(name) + std::to_string(index), rect);
 }
 

@@ -2,6 +2,7 @@
 #include "toolkit/item.hpp"
 #include "toolkit/text_edit.hpp"
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #include "toolkit/fonts.hpp"
 #include "toolkit/harness.hpp"
 
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 namespace toolkit {

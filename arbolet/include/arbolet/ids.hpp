@@ -11,7 +11,7 @@
 //   node_id(tree, path)          open/closed state: an int (0/1) in
 //                                open_states(), which is ImGui's state storage
 //                                while the tree draws (OpenStatesScope)
-//   row_key(node)                ImRect, the header row as drawn last frame
+//   row_key(node)                toolkit::Rect, the header row as drawn last frame
 //   rename_id(tree, path)        the widget id of the node's rename field
 //   rename_buffer_key(node)      std::string, the name being typed
 //   rename_request_key(rename)   RenameRequest, "start renaming when drawn"
@@ -22,9 +22,9 @@
 
 #include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
+#include "toolkit/rect.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -93,7 +93,8 @@ public:
     OpenStatesScope& operator=(const OpenStatesScope&) = delete;
 
 private:
-    ImGuiWindow* window_;
+    // Where the current window keeps the storage its collapsibles use.
+    ImGuiStorage** slot_;
     ImGuiStorage* previous_;
 };
 
@@ -103,7 +104,7 @@ void set_open(toolkit::Context& context, toolkit::Id tree, std::span<const std::
 
 // The node's header row as drawn in the last frame, or nothing when it has
 // not been drawn.
-std::optional<ImRect> row_rect(toolkit::Context& context, toolkit::Id tree,
+std::optional<toolkit::Rect> row_rect(toolkit::Context& context, toolkit::Id tree,
                                std::span<const std::size_t> path);
 
 } // namespace arbolet

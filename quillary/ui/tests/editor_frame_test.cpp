@@ -545,13 +545,13 @@ TEST(QuillaryEditorFrame, EveryTabStaysReachable) {
         e.h.frames(2);
         EXPECT_EQ(e.app.active_index(), i);
         // In view now, and a click on the strip's own tab keeps it.
-        const ImRect tab = e.h.rect("editor.tab" + std::to_string(i));
+        const toolkit::Rect tab = e.h.rect("editor.tab" + std::to_string(i));
         // A selectable's rectangle reaches half the item spacing past its sides.
         const float slack = ImGui::GetStyle().ItemSpacing.x / 2 + 0.5f;
         const ImRect strip = e.area->DC.ChildWindows[0]->InnerRect;
-        EXPECT_GE(tab.Min.x, strip.Min.x - slack) << i;
-        EXPECT_LE(tab.Max.x, strip.Max.x + slack) << i;
-        e.h.click(tab.GetCenter());
+        EXPECT_GE(tab.min.x, strip.Min.x - slack) << i;
+        EXPECT_LE(tab.max.x, strip.Max.x + slack) << i;
+        e.h.click(tab.center());
         EXPECT_EQ(e.app.active_index(), i);
     }
 }

@@ -57,7 +57,7 @@ struct View {
         const ImGuiID area_id = ImGui::GetID("document");
         std::vector<std::size_t> own_keys;
         toolkit::MarkSink harness_sink;
-        harness_sink = toolkit::set_mark_sink([&](const std::string& name, const ImRect& rect) {
+        harness_sink = toolkit::set_mark_sink([&](const std::string& name, const toolkit::Rect& rect) {
             constexpr std::string_view own_key = "document.key#";
             if (name.starts_with(own_key)) own_keys.push_back(std::stoul(name.substr(own_key.size())));
             harness_sink(name, rect);
@@ -92,10 +92,10 @@ struct View {
     ImVec2 own_add() const { return entry_part("document.add", {}, 0); }
 
     // A section's header row and its parts, as the tree marks them.
-    ImRect header(const NodePath& path) {
+    toolkit::Rect header(const NodePath& path) {
         const auto rect = arbolet::row_rect(h.context(), tree, path);
         EXPECT_TRUE(rect.has_value()) << "section row not drawn";
-        return rect ? ImRect(rect->Min.x, rect->Min.y + 2, rect->Max.x, rect->Max.y - 2) : ImRect();
+        return rect ? toolkit::Rect(rect->min.x, rect->min.y + 2, rect->max.x, rect->max.y - 2) : toolkit::Rect();
     }
     ImVec2 row_part(const char* part, const NodePath& path) const {
         return h.center(part + std::to_string(arbolet::node_id(tree, path)));
@@ -308,8 +308,8 @@ TEST(QuillaryDocumentView, OneFrameListsOwnRowsThenSectionRowsThenTreeChanges) {
         ASSERT_TRUE(v.take().empty()) << c.name;
 
         // The slider's left end: a press there sets its lowest value.
-        const ImRect slider = v.h.rect(entry_mark("document.value", {0}, 0));
-        v.h.move_to({slider.Min.x + 2.0f, slider.GetCenter().y});
+        const toolkit::Rect slider = v.h.rect(entry_mark("document.value", {0}, 0));
+        v.h.move_to({slider.min.x + 2.0f, slider.center().y});
         v.h.context().queue().text("Z");
         v.h.context().queue().pointer_button(toolkit::PointerButton::Primary, true);
         v.h.frame();
@@ -338,8 +338,8 @@ TEST(QuillaryDocumentView, TreeChangesBecomeCommands) {
     // One through the pointer: the remove button of a section row, armed and
     // confirmed, comes out as RemoveSection.
     View v("# s\n\n# t\n\nk v\n");
-    const ImRect r = v.header({0});
-    const ImVec2 remove{r.Max.x - 6.0f, r.GetCenter().y};
+    const toolkit::Rect r = v.header({0});
+    const ImVec2 remove{r.max.x - 6.0f, r.center().y};
     v.h.click(remove);
     v.h.click(remove);
     EXPECT_EQ(v.take(), (std::vector<Commands>{{command::RemoveSection{{0}}}}));
@@ -359,21 +359,21 @@ TEST(QuillaryDocumentView, SectionRowsTakeEveryPointerActionAtAPersonsPace) {
     };
     const auto name_of = [](View& v, const NodePath& p) { return v.name(p); };
     const auto remove_of = [](View& v, const NodePath& p) {
-        const ImRect r = v.header(p);
-        return ImVec2(r.Max.x - 6.0f, r.GetCenter().y);
+        const toolkit::Rect r = v.header(p);
+        return ImVec2(r.max.x - 6.0f, r.center().y);
     };
     const auto lower_edge = [](View& v, const NodePath& p) {
-        const ImRect r = v.header(p);
-        return ImVec2(r.GetCenter().x, r.Max.y - 1.0f);
+        const toolkit::Rect r = v.header(p);
+        return ImVec2(r.center().x, r.max.y - 1.0f);
     };
     const auto upper_part = [](View& v, const NodePath& p) {
-        const ImRect r = v.header(p);
-        return ImVec2(r.GetCenter().x, r.Min.y + 5.0f);
+        const toolkit::Rect r = v.header(p);
+        return ImVec2(r.center().x, r.min.y + 5.0f);
     };
     // The gap below a folded row, with the editor's row spacing of 1.
     const auto gap_below = [](View& v, const NodePath& p) {
-        const ImRect r = v.header(p);
-        return ImVec2(r.GetCenter().x, r.Max.y + 3.0f);
+        const toolkit::Rect r = v.header(p);
+        return ImVec2(r.center().x, r.max.y + 3.0f);
     };
     const auto drag = [](View& v, ImVec2 from, ImVec2 to) {
         v.h.advance(1.0);
@@ -556,8 +556,8 @@ TEST(QuillaryDocumentView, RowsOfEveryHeightLandWhereTheyBelongAfterScrolling) {
 TEST(QuillaryDocumentView, TabReachesTheRowsBeyondTheViewAndShowsThem) {
     View v(numbered_entries(2000));
     const auto in_view = [&](const char* part, std::size_t i) {
-        const ImRect r = v.h.rect(entry_mark(part, {}, i));
-        return r.Min.y >= v.area->ClipRect.Min.y && r.Max.y <= v.area->ClipRect.Max.y;
+        const toolkit::Rect r = v.h.rect(entry_mark(part, {}, i));
+        return r.min.y >= v.area->ClipRect.Min.y && r.max.y <= v.area->ClipRect.Max.y;
     };
     std::size_t last = 0;
     for (const std::size_t i : v.frames.back().own_keys)

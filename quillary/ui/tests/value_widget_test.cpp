@@ -4,6 +4,7 @@
 #include "toolkit/harness.hpp"
 #include "toolkit/pictures.hpp"
 
+#include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST(QuillaryColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
 TEST(QuillaryColorWidget, TextThatIsNoColourGetsOnlyTheTextField) {
     RowHarness none("not a colour", ValueType::color());
     EXPECT_EQ(none.h.top_left("last").x, none.row.start.x) << "no swatch before the field";
-    EXPECT_EQ(none.h.rect("last").GetWidth(), value_layout::color_text_width);
+    EXPECT_EQ(none.h.rect("last").width(), value_layout::color_text_width);
     none.h.click(none.row.first_part());
     none.h.frames(2);
     EXPECT_FALSE(open_picker(none.h, none.row)) << "a click on the field opens no picker";
@@ -322,11 +323,11 @@ TEST(QuillaryPathWidget, PreviewOnlyWithABaseDirectoryAndAnExistingFile) {
         RowHarness r(c.value, ValueType::path(), c.with_base ? std::optional(dir.path()) : std::nullopt);
         toolkit::install_image_loaders(r.h.context());
         frames_until_pictures_shown(r.h);
-        const ImRect last = r.h.rect("last");
-        const bool shown = last.Min.x > r.row.start.x + value_layout::path_width - 1;
+        const toolkit::Rect last = r.h.rect("last");
+        const bool shown = last.min.x > r.row.start.x + value_layout::path_width - 1;
         EXPECT_EQ(shown, c.preview) << c.value;
         EXPECT_EQ(r.h.textures().uploads(), c.uploads) << c.value;
-        EXPECT_LE(last.GetHeight(), value_layout::preview_height) << c.value;
+        EXPECT_LE(last.height(), value_layout::preview_height) << c.value;
         EXPECT_EQ(r.row.stored, c.value);
     }
 }
@@ -338,8 +339,8 @@ TEST(QuillaryPathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     RowHarness r("wide.png", ValueType::path(), dir.path());
     toolkit::install_image_loaders(r.h.context());
     frames_until_pictures_shown(r.h);
-    EXPECT_EQ(r.h.rect("last").GetWidth(), 96.0f);
-    EXPECT_EQ(r.h.rect("last").GetHeight(), 48.0f);
+    EXPECT_EQ(r.h.rect("last").width(), 96.0f);
+    EXPECT_EQ(r.h.rect("last").height(), 48.0f);
 
     // Typing changes the preview once the new file is decoded.
     r.h.click({r.row.start.x + 20, r.row.first_part().y});
@@ -347,8 +348,8 @@ TEST(QuillaryPathWidget, PreviewKeepsTheAspectAtMostFortyEightHigh) {
     r.h.type("small.png");
     EXPECT_EQ(r.row.stored, "small.png");
     frames_until_pictures_shown(r.h);
-    EXPECT_EQ(r.h.rect("last").GetWidth(), 16.0f) << "small pictures are not enlarged";
-    EXPECT_EQ(r.h.rect("last").GetHeight(), 8.0f);
+    EXPECT_EQ(r.h.rect("last").width(), 16.0f) << "small pictures are not enlarged";
+    EXPECT_EQ(r.h.rect("last").height(), 8.0f);
 }
 
 // Rows are drawn every frame; the file system is asked about a path at most
@@ -358,7 +359,7 @@ TEST(QuillaryPathWidget, PreviewFollowsTheFileWithinASecond) {
     RowHarness r("later.png", ValueType::path(), dir.path());
     toolkit::install_image_loaders(r.h.context());
     r.h.frame();
-    const auto shown = [&] { return r.h.rect("last").Min.x > r.row.start.x + value_layout::path_width - 1; };
+    const auto shown = [&] { return r.h.rect("last").min.x > r.row.start.x + value_layout::path_width - 1; };
     ASSERT_FALSE(shown());
 
     write_png(dir / "later.png", 20, 10);
@@ -367,12 +368,12 @@ TEST(QuillaryPathWidget, PreviewFollowsTheFileWithinASecond) {
     r.h.advance(1.0);
     frames_until_pictures_shown(r.h);
     ASSERT_TRUE(shown());
-    EXPECT_EQ(r.h.rect("last").GetWidth(), 20.0f);
+    EXPECT_EQ(r.h.rect("last").width(), 20.0f);
 
     write_png(dir / "later.png", 40, 10);
     r.h.advance(1.0);
     frames_until_pictures_shown(r.h);
-    EXPECT_EQ(r.h.rect("last").GetWidth(), 40.0f) << "a changed picture is decoded again";
+    EXPECT_EQ(r.h.rect("last").width(), 40.0f) << "a changed picture is decoded again";
     EXPECT_EQ(r.h.textures().uploads(), 2);
     EXPECT_EQ(r.h.textures().live(), 1);
 }
@@ -406,7 +407,7 @@ TEST(QuillaryTextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
                           Case{ValueType::multiline(), value_layout::text_width},
                           Case{ValueType::path(), value_layout::path_width}}) {
         RowHarness r("ab", c.type);
-        EXPECT_EQ(r.h.rect("last").GetWidth(), c.width);
+        EXPECT_EQ(r.h.rect("last").width(), c.width);
         r.h.click(r.h.center("last"));
         r.h.key(Key::End);
         r.h.type(" cd");
@@ -418,7 +419,7 @@ TEST(QuillaryTextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
 TEST(QuillaryTextWidgets, MultilineIsFourRowsHighAndTakesNewLines) {
     RowHarness r("one", ValueType::multiline());
     const float padding = r.row.frame_height - r.row.font_size;
-    EXPECT_FLOAT_EQ(r.h.rect("last").GetHeight(), 4 * r.row.font_size + padding);
+    EXPECT_FLOAT_EQ(r.h.rect("last").height(), 4 * r.row.font_size + padding);
     r.h.click(r.h.center("last"));
     r.h.key(Key::End);
     r.h.key(Key::Enter);

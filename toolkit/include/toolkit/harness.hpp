@@ -33,8 +33,9 @@
 #include "toolkit/mark.hpp"
 #include "toolkit/pictures.hpp"
 
+#include "toolkit/rect.hpp"
+
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <functional>
 #include <map>
@@ -159,17 +160,17 @@ public:
 
     // --- marks ----------------------------------------------------------------
     // Rectangle recorded by toolkit::mark(name) in the latest frame that did.
-    ImRect rect(const std::string& name) const;
+    Rect rect(const std::string& name) const;
     bool has_mark(const std::string& name) const { return marks_.contains(name); }
-    ImVec2 center(const std::string& name) const { return rect(name).GetCenter(); }
-    ImVec2 top_left(const std::string& name) const { return rect(name).Min; }
-    ImVec2 bottom_right(const std::string& name) const { return rect(name).Max; }
-    ImVec2 bottom_left(const std::string& name) const { return rect(name).GetBL(); }
-    ImVec2 top_right(const std::string& name) const { return rect(name).GetTR(); }
+    ImVec2 center(const std::string& name) const { return rect(name).center(); }
+    ImVec2 top_left(const std::string& name) const { return rect(name).min; }
+    ImVec2 bottom_right(const std::string& name) const { return rect(name).max; }
+    ImVec2 bottom_left(const std::string& name) const { return rect(name).bottom_left(); }
+    ImVec2 top_right(const std::string& name) const { return rect(name).top_right(); }
 
     // Used by toolkit::mark.
     static Harness* running();
-    void record_mark(const std::string& name, ImRect rect) { marks_[name] = rect; }
+    void record_mark(const std::string& name, const Rect& rect) { marks_[name] = rect; }
 
 private:
     void deliver();
@@ -187,7 +188,7 @@ private:
     double time_ = 0.0;
     std::uint64_t frames_ = 0;
     bool closed_ = false;
-    std::map<std::string, ImRect> marks_;
+    std::map<std::string, Rect> marks_;
     std::string clipboard_;
 };
 

@@ -11,9 +11,7 @@
 //   either, so they are moved off them.
 
 #include "toolkit/id.hpp"
-
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "toolkit/rect.hpp"
 
 #include <initializer_list>
 
@@ -25,7 +23,7 @@ Id item_id(Id id);
 
 // Keeps the item alive and adds it to the current window. Returns the id it
 // was added under (item_id(id)), or 0 when it is clipped and takes no input.
-Id add_item(const ImRect& bb, Id id);
+Id add_item(const Rect& bb, Id id);
 
 // The same rule for ImGui's own widgets, whose ids come from their labels
 // under the current id: when one of `labels` would land on 0 or the window's

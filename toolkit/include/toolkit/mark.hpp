@@ -7,8 +7,7 @@
 //     toolkit::mark("file_tabs.new");
 //     toolkit::mark("file_tabs.tab", i, rect);   // "file_tabs.tab3"
 
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "toolkit/rect.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -17,7 +16,7 @@
 
 namespace toolkit {
 
-using MarkSink = std::function<void(const std::string& name, const ImRect& rect)>;
+using MarkSink = std::function<void(const std::string& name, const Rect& rect)>;
 
 // Installs the watcher (nothing: none); returns the one it replaces.
 MarkSink set_mark_sink(MarkSink sink);
@@ -26,8 +25,8 @@ bool marking();
 // Records the last item's rectangle under `name`.
 void mark(std::string_view name);
 // Records `rect` under `name`.
-void mark(std::string_view name, const ImRect& rect);
+void mark(std::string_view name, const Rect& rect);
 // Records `rect` under `name` followed by `index`.
-void mark(std::string_view name, std::size_t index, const ImRect& rect);
+void mark(std::string_view name, std::size_t index, const Rect& rect);
 
 } // namespace toolkit

@@ -8,7 +8,7 @@
 //
 //     auto& mem = toolkit::memory();
 //     mem.insert(row_key, rect);                     // store / replace
-//     if (const ImRect* r = mem.get<ImRect>(row_key)) ...
+//     if (const Rect* r = mem.get<Rect>(row_key)) ...
 //     std::string& buf = mem.get_or_insert<std::string>(key, name);
 //     mem.remove<std::string>(key);                   // returns the old value
 //

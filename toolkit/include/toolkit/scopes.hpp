@@ -5,9 +5,7 @@
 #include "toolkit/id.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
-#include <cstdint>
 #include <string_view>
 
 namespace toolkit {
@@ -60,7 +58,7 @@ class IdScope {
 public:
     // Rows scoped by their position: mixed like toolkit ids, so that the ids
     // of the widgets inside follow no pattern a document could aim.
-    explicit IdScope(int id) { ImGui::PushOverrideID(derive_id(current_id(), static_cast<std::uint64_t>(id))); }
+    explicit IdScope(int id);
     explicit IdScope(std::string_view id) { ImGui::PushID(id.data(), id.data() + id.size()); }
     ~IdScope() { ImGui::PopID(); }
     IdScope(const IdScope&) = delete;
@@ -71,7 +69,7 @@ public:
 // (IdScope derives a new one from the current id).
 class OverrideIdScope {
 public:
-    explicit OverrideIdScope(Id id) { ImGui::PushOverrideID(id); }
+    explicit OverrideIdScope(Id id);
     ~OverrideIdScope() { ImGui::PopID(); }
     OverrideIdScope(const OverrideIdScope&) = delete;
     OverrideIdScope& operator=(const OverrideIdScope&) = delete;

@@ -14,9 +14,7 @@
 #include "arbolet/selection.hpp"
 
 #include "toolkit/id.hpp"
-
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "toolkit/rect.hpp"
 
 #include <cfloat>
 #include <cstddef>
@@ -97,7 +95,7 @@ public:
     // Resolves a pending Shift-click, then clears the selection on a click
     // inside `region` (the visible part of the tree's area) but outside `used`
     // (the rows and gaps), unless a row took a selection click.
-    void finish_selection(const ImRect& region, const ImRect& used, bool region_hovered);
+    void finish_selection(const toolkit::Rect& region, const toolkit::Rect& used, bool region_hovered);
     // Escape with a selection: drops all but the primary, then the primary.
     // Only while this tree owns the keyboard and no field has it. Returns
     // whether an Escape press was consumed.

@@ -12,9 +12,9 @@
 #include "tintkit/premultiplied.hpp"
 #include "toolkit/id.hpp"
 #include "toolkit/keys.hpp"
+#include "toolkit/rect.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cstddef>
 #include <optional>
@@ -77,12 +77,12 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
 
 // A 2.0 wide line across the vertical centre of `gap`, from `offset` after
 // its left edge to 2.0 before its right edge.
-void marker_line(ImDrawList* draw_list, const ImRect& gap, PremultipliedColor color, float offset);
+void marker_line(ImDrawList* draw_list, const toolkit::Rect& gap, PremultipliedColor color, float offset);
 
 // The drop target of a row while a node is dragged: into the node (lower
 // 6.0 of the row) or swapping with it (the rest).
 void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
-                    const ImRect& row_rect);
+                    const toolkit::Rect& row_rect);
 
 // Plain, Ctrl- and Shift-clicks on a row.
 void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path,

@@ -12,10 +12,10 @@
 #include "arbolet/path.hpp"
 
 #include "toolkit/id.hpp"
+#include "toolkit/rect.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -23,6 +23,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// ImGui's window: only the .cpp sees inside it.
+struct ImGuiWindow;
 
 namespace arbolet {
 struct Hierarchy;
@@ -86,8 +89,8 @@ public:
     float cursor_y() const;
     // A block of `height` starting at `top` lies entirely outside the clip
     // rectangle.
-    bool outside_view(float top, float height) const { return top + height <= clip_.Min.y || top >= clip_.Max.y; }
-    bool above_view(float bottom) const { return bottom <= clip_.Min.y; }
+    bool outside_view(float top, float height) const { return top + height <= clip_.min.y || top >= clip_.max.y; }
+    bool above_view(float bottom) const { return bottom <= clip_.min.y; }
     // Guesses for blocks never drawn: a node's gap, header row and body, as
     // they averaged where drawn (a bare row before anything was); the end of
     // an open list of children.
@@ -112,7 +115,7 @@ public:
     std::vector<Change> finish();
 
 private:
-    void draw_background(const ImRect& rect, bool selected, bool hovered, PremultipliedColor color);
+    void draw_background(const toolkit::Rect& rect, bool selected, bool hovered, PremultipliedColor color);
     bool toggle_ui(toolkit::Id id, bool open);
     void close_drawing();
 
@@ -125,7 +128,7 @@ private:
     ImDrawListSplitter splitter_;
     std::optional<toolkit::StyleVars> style_vars_;
     bool drawing_open_ = false;
-    ImRect clip_;
+    toolkit::Rect clip_;
     float top_ = 0.0f;
     float row_estimate_ = 0.0f;
     float list_end_estimate_ = 0.0f;
