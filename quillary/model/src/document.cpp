@@ -151,11 +151,13 @@ void walk_section(const Section& root, std::size_t level, Line& line) {
 // fixed-size copies that overlap in the middle beat a call to memcpy. Always
 // inlined: for the format's own one-byte pieces it then folds to one store.
 [[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        }
     } else if (n >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 4, from + n - 4, 4);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -24,76 +25,75 @@ namespace {
 
 // A stretch of a document's text, as the stream holds it. Byte pieces are
 // compared; the others are opened up into what they stand for, or stepped
-// over whole where both streams stand at the same one.
+// over whole where both streams stand at the same one. The rank says how much
+// text a piece stands for: of two pieces that differ, the larger is opened.
 namespace piece {
 
 // Bytes not yet compared, never none.
 struct Text {
+    static constexpr int rank = 0;
     std::string_view bytes;
 };
 // The byte `c`, `count` times (at least once), not yet compared.
 struct Repeat {
+    static constexpr int rank = 0;
     char c;
     std::size_t count;
 };
 // One section with its subtree, its header at `level`.
 struct OneSection {
+    static constexpr int rank = 1;
     const Section* section;
     std::size_t level;
 };
 // One leaf of an entry list.
 struct EntryLeaf {
+    static constexpr int rank = 2;
     std::span<const Entry> entries;
 };
 // One leaf of a section list, the headers at `level`.
 struct SectionLeaf {
+    static constexpr int rank = 2;
     std::span<const Section> sections;
     std::size_t level;
 };
 // A whole entry list.
 struct Entries {
+    static constexpr int rank = 3;
     const SharedList<Entry>* list;
 };
 // A whole section list, the headers at `level`.
 struct Sections {
+    static constexpr int rank = 3;
     const SharedList<Section>* list;
     std::size_t level;
 };
+
+// Whether two pieces of a kind stand for the same text because they are the
+// same thing at the same header level. Bytes are compared instead. Two live
+// leaves share their elements only when they are one leaf.
+bool same(const Text&, const Text&) { return false; }
+bool same(const Repeat&, const Repeat&) { return false; }
+bool same(const OneSection& x, const OneSection& y) { return x.section == y.section && x.level == y.level; }
+bool same(const EntryLeaf& x, const EntryLeaf& y) { return x.entries.data() == y.entries.data(); }
+bool same(const SectionLeaf& x, const SectionLeaf& y) {
+    return x.sections.data() == y.sections.data() && x.level == y.level;
+}
+bool same(const Entries& x, const Entries& y) { return x.list->identity() == y.list->identity(); }
+bool same(const Sections& x, const Sections& y) { return x.list->identity() == y.list->identity() && x.level == y.level; }
 
 } // namespace piece
 
 using Piece = std::variant<piece::Text, piece::Repeat, piece::OneSection, piece::EntryLeaf, piece::SectionLeaf,
                            piece::Entries, piece::Sections>;
 
-// How much text a piece stands for: bytes 0, a section 1, a leaf 2, a list 3.
-// Of two pieces that differ, the larger is opened first.
 int rank(const Piece& p) {
-    constexpr int ranks[] = {0, 0, 1, 2, 2, 3, 3};
-    static_assert(std::size(ranks) == std::variant_size_v<Piece>);
-    return ranks[p.index()];
+    return std::visit([](const auto& x) { return x.rank; }, p);
 }
 
-// Whether two pieces stand for the same text because they are the same
-// thing at the same header level. Two live leaves share their elements only
-// when they are one leaf.
 bool same_thing(const Piece& a, const Piece& b) {
-    using namespace piece;
-    if (a.index() != b.index()) return false;
-    if (const auto* x = std::get_if<OneSection>(&a)) {
-        const auto& y = std::get<OneSection>(b);
-        return x->section == y.section && x->level == y.level;
-    }
-    if (const auto* x = std::get_if<EntryLeaf>(&a)) return x->entries.data() == std::get<EntryLeaf>(b).entries.data();
-    if (const auto* x = std::get_if<SectionLeaf>(&a)) {
-        const auto& y = std::get<SectionLeaf>(b);
-        return x->sections.data() == y.sections.data() && x->level == y.level;
-    }
-    if (const auto* x = std::get_if<Entries>(&a)) return x->list->identity() == std::get<Entries>(b).list->identity();
-    if (const auto* x = std::get_if<Sections>(&a)) {
-        const auto& y = std::get<Sections>(b);
-        return x->list->identity() == y.list->identity() && x->level == y.level;
-    }
-    return false;
+    return a.index() == b.index() &&
+           std::visit([&](const auto& x) { return same(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
 }
 
 // The bytes a byte piece has left.
