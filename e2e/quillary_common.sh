@@ -56,6 +56,9 @@ q_rest_pointer() { e2e_move "$Q_REST_X" "$Q_REST_Y"; }
 # and ends the edit with Return, as a user would.
 q_edit_value() {
     e2e_click "$1" "$2"
+    # A person looks at the field before selecting its text; on a busy
+    # machine the frame that makes it active may come after the release.
+    q_settle
     e2e_key ctrl+a
     e2e_type "$3"
     e2e_key Return
