@@ -9,6 +9,7 @@
 #include "toolkit/color.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/fonts.hpp"
+#include "toolkit/row_skipping.hpp"
 #include "toolkit/scopes.hpp"
 #include "toolkit/text_edit.hpp"
 
@@ -76,7 +77,7 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
     const bool pending = memory.contains<RenameRequest>(rename_request_key(field));
     const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
     if (pending && (pos.y + height <= clip.Min.y || pos.y >= clip.Max.y)) {
-        scroll_into_view(pos.y, pos.y + height);
+        toolkit::scroll_into_view(pos.y, pos.y + height);
         ImGui::ItemSize(ImVec2(width, height), ImGui::GetStyle().FramePadding.y);
         return;
     }
@@ -122,7 +123,7 @@ void rename_field_ui(const Hierarchy& settings, Pass& pass, const NodePath& path
         *stored = std::move(text);
     else
         memory.insert(buffer_key, std::move(text));
-    if (requested) scroll_into_view(field_rect.Min.y, field_rect.Max.y);
+    if (requested) toolkit::scroll_into_view(field_rect.Min.y, field_rect.Max.y);
 }
 
 } // namespace arbolet::detail

@@ -159,12 +159,6 @@ void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path
         pass.select(path);
 }
 
-void scroll_into_view(float top, float bottom) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const float left = window->ClipRect.Min.x;
-    ImGui::ScrollToRect(window, ImRect(left, top, left, bottom));
-}
-
 void set_drag_payload(toolkit::Id tree, const NodePath& path) {
     std::vector<std::uint64_t> data(2 + path.size());
     data[0] = tree;

@@ -19,11 +19,11 @@ namespace arbolet::detail {
 namespace {
 
 // What a tree remembers between frames beside its per-node entries: the node
-// that held the active widget, and nodes asked to start renaming. Both must
+// that holds a widget in use, and nodes asked to start renaming. Both must
 // be drawn in the next frame wherever they are, or ImGui would drop the
-// active widget and the request would wait until the node scrolls into view.
+// widget and the request would wait until the node scrolls into view.
 struct TreeMemory {
-    std::optional<NodePath> active_holder;
+    toolkit::HeldRow<NodePath> held;
     std::vector<NodePath> rename_targets;
     // Frames spent scrolling a selected row into view.
     int reveal_tries = 0;
@@ -45,11 +45,6 @@ toolkit::Id tree_memory_key(toolkit::Id tree) {
 
 toolkit::Id layout_key(toolkit::Id list_owner) {
     return toolkit::derive_id(list_owner, "arbolet::layout");
-}
-
-bool active_alive() {
-    const ImGuiContext& g = *GImGui;
-    return g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
 }
 
 template <class T>
@@ -82,6 +77,7 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
     drawing_open_ = true;
 
     clip_ = window_->ClipRect;
+    view_ = toolkit::RowView::current();
     top_ = window_->DC.CursorPos.y;
     {
         const float spacing = ImGui::GetStyle().ItemSpacing.y;
@@ -96,7 +92,7 @@ TreeDrawing::TreeDrawing(const Hierarchy& settings)
 
     toolkit::Memory& memory = context.memory();
     if (TreeMemory* remembered = memory.get<TreeMemory>(tree_memory_key(pass_.tree_id()))) {
-        if (remembered->active_holder && GImGui->ActiveId != 0) kept_.push_back(*remembered->active_holder);
+        if (std::optional<NodePath> held = remembered->held.take()) kept_.push_back(std::move(*held));
         // Requests that were honoured (or dropped) need no keeping any more.
         std::erase_if(remembered->rename_targets, [&](const NodePath& path) {
             return !memory.contains<RenameRequest>(rename_request_key(rename_id(pass_.tree_id(), path)));
@@ -144,18 +140,13 @@ void TreeDrawing::keep(NodePath path) {
 
 ListLayout& TreeDrawing::list_layout(toolkit::Id owner, std::size_t count) {
     ListLayout& layout = toolkit::memory().get_or_insert<ListLayout>(layout_key(owner));
-    layout.heights.resize(count, 0.0f);
+    layout.heights.resize(count);
     layout.heads.resize(count, 0.0f);
     return layout;
 }
 
 float TreeDrawing::cursor_y() const {
     return window_->DC.CursorPos.y;
-}
-
-void TreeDrawing::skip(float height) {
-    // An item of the same extent keeps the window's content size right.
-    ImGui::ItemSize(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));
 }
 
 void TreeDrawing::gap(const NodePath& parent, toolkit::Id owner, std::size_t index) {
@@ -214,7 +205,7 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
     bool open = is_open(id, toggle);
     const std::size_t row =
         pass_.add_row(Row{path.size() - 1, path.back(), node.child_count, open, node.accepts_children});
-    const bool active_before = active_alive();
+    const toolkit::RowWatch watch;
 
     // The header row: toggle (or as much space), then the row's parts.
     const float list_left = window_->DC.CursorPos.x;
@@ -250,7 +241,7 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
             selection->reveal = false;
         } else {
             ++reveal_tries_;
-            scroll_into_view(rect.Min.y, rect.Max.y);
+            toolkit::scroll_into_view(rect.Min.y, rect.Max.y);
             toolkit::request_repaint();
         }
     }
@@ -269,13 +260,13 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
         const toolkit::OverrideIdScope scope(toolkit::derive_id(id, "body"));
         body();
     }
-    if (!active_before && active_alive() && !active_holder_) active_holder_ = path;
+    if (!widget_holder_ && watch.took_widget()) widget_holder_ = path;
     return token;
 }
 
 NodeToken TreeDrawing::pass_over_node(const NodePath& path, toolkit::Id id, const NodeView& node, float head) {
     pass_.add_row(Row{path.size() - 1, path.back(), node.child_count, true, node.accepts_children});
-    skip(head);
+    toolkit::step_over(head);
     ImGui::Indent(settings_.indent);
     ImGui::PushOverrideID(toolkit::derive_id(id, "body"));
     return NodeToken{id, true, true, node.child_count, true};
@@ -304,7 +295,7 @@ std::vector<Change> TreeDrawing::finish() {
 
     toolkit::Memory& memory = toolkit::memory();
     TreeMemory& remembered = memory.get_or_insert<TreeMemory>(tree_memory_key(pass_.tree_id()));
-    remembered.active_holder = std::move(active_holder_);
+    if (widget_holder_) remembered.held.hold(std::move(*widget_holder_));
     const Selection* selection = pass_.selection();
     remembered.reveal_tries = selection && selection->reveal ? reveal_tries_ : 0;
     remembered.drawn_height = drawn_height_;

@@ -21,8 +21,8 @@
 // and measured once they come into view), and its rows are listed only when
 // keys or a Shift-click need them. Rows that must
 // stay alive are drawn wherever they are: the node whose header or body holds
-// the active widget, a node asked to start renaming, and the selected row that
-// is to be scrolled into view.
+// a widget in use (an active widget, an open popup), a node asked to start
+// renaming, and the selected row that is to be scrolled into view.
 //
 // For whoever watches the frames (toolkit::mark), the parts of a row are
 // marked "hierarchy.toggle", "hierarchy.name" and "hierarchy.remove" followed

@@ -3,19 +3,17 @@
 #include "quillary/read_back.hpp"
 #include "quillary/value.hpp"
 
-#include "row_heights.hpp"
-
 #include "arbolet/hierarchy.hpp"
 #include "toolkit/context.hpp"
 #include "toolkit/id.hpp"
 #include "toolkit/item.hpp"
 #include "toolkit/mark.hpp"
 #include "toolkit/memory.hpp"
+#include "toolkit/row_skipping.hpp"
 #include "toolkit/scopes.hpp"
 #include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -112,30 +110,9 @@ namespace {
 // the row holding a widget in use, which must be drawn wherever it lies or
 // ImGui would drop the edit.
 struct EntryRows {
-    RowHeights heights;
-    std::optional<std::size_t> held;
+    toolkit::RowHeights heights;
+    toolkit::HeldRow<std::size_t> held;
 };
-
-// Popups submitted so far in this frame (a row's open picker shows as one).
-int popups_drawn() {
-    const ImGuiContext& g = *GImGui;
-    int drawn = 0;
-    for (const ImGuiPopupData& popup : g.OpenPopupStack)
-        if (popup.Window && popup.Window->LastFrameActive == g.FrameCount) ++drawn;
-    return drawn;
-}
-
-bool active_alive() {
-    const ImGuiContext& g = *GImGui;
-    return g.ActiveId != 0 && g.ActiveIdIsAlive == g.ActiveId;
-}
-
-// Steps over rows out of view: one item of their extent keeps the scroll
-// range and everything below where it would be.
-void step_over(float height) {
-    const float spacing = ImGui::GetStyle().ItemSpacing.y;
-    ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, height - spacing)));
-}
 
 void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t i, const ViewContext& context,
                   std::vector<Command>& commands) {
@@ -176,22 +153,19 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
 
 void entries_ui(const SharedList<Entry>& entries, const arbolet::NodePath& path,
                 const ViewContext& context, std::vector<Command>& commands) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     const toolkit::Id rows_key = toolkit::derive_id(toolkit::current_id(), "entry rows");
     EntryRows& rows = toolkit::memory().get_or_insert<EntryRows>(rows_key);
     const std::size_t count = entries.size();
-    RowHeights& heights = rows.heights;
+    toolkit::RowHeights& heights = rows.heights;
     heights.resize(count);
-    std::optional<std::size_t> held;
-    if (toolkit::widget_in_use() && rows.held && *rows.held < count) held = rows.held;
-    rows.held.reset();
+    std::optional<std::size_t> held = rows.held.take();
+    if (held && *held >= count) held.reset();
     // The row of the match being brought into view is drawn wherever it is.
     std::optional<std::size_t> wanted;
     if (const FindView* find = context.find; find && find->scroll_to_current && find->current &&
                                              find->current->part != FindHit::Part::Name &&
                                              find->current->section == path && find->current->entry < count)
         wanted = find->current->entry;
-    const auto kept = [&](std::size_t row) { return row == held || row == wanted; };
     const auto kept_in = [&](std::size_t first, std::size_t end) {
         return (held && *held >= first && *held < end) || (wanted && *wanted >= first && *wanted < end);
     };
@@ -199,45 +173,24 @@ void entries_ui(const SharedList<Entry>& entries, const arbolet::NodePath& path,
     // Rows never drawn are taken for one line. A line beyond each edge of
     // the view is drawn too, so that Tab and Shift+Tab find the next field.
     const float estimate = ImGui::GetFrameHeightWithSpacing();
-    const float view_top = window->ClipRect.Min.y - estimate;
-    const float view_bottom = window->ClipRect.Max.y + estimate;
-    const auto out_of_view = [&](float top, float height) { return top + height <= view_top || top >= view_bottom; };
+    const toolkit::RowView view = toolkit::RowView::current(estimate);
     std::size_t i = 0;
     while (i < count) {
-        const float top = window->DC.CursorPos.y;
-        // The run of rows from here that lie wholly out of view: whole blocks
-        // where it can, row by row near the view and the held row.
-        float run = 0.0f;
-        std::size_t end = i;
-        while (end < count && !kept(end)) {
-            if (end % RowHeights::block == 0 && end + RowHeights::block <= count &&
-                !kept_in(end, end + RowHeights::block)) {
-                const float height = heights.block_height(end, estimate);
-                if (out_of_view(top + run, height)) {
-                    run += height;
-                    end += RowHeights::block;
-                    continue;
-                }
-            }
-            const float height = heights.height(end, estimate);
-            if (!out_of_view(top + run, height)) break;
-            run += height;
-            ++end;
-        }
-        if (end > i) {
-            step_over(run);
-            i = end;
+        const float top = ImGui::GetCursorScreenPos().y;
+        const toolkit::RowRun run = heights.run_out_of_view(i, top, view, estimate, kept_in);
+        if (run.end > i) {
+            toolkit::step_over(run.height);
+            i = run.end;
             continue;
         }
-        const bool active_before = active_alive();
-        const int popups_before = popups_drawn();
+        const toolkit::RowWatch watch;
         entry_row_ui(entries[i], path, i, context, commands);
-        const float bottom = window->DC.CursorPos.y;
-        if ((!active_before && active_alive()) || popups_drawn() > popups_before) rows.held = i;
-        // A field reached by Tab beyond the edge is brought into view.
-        if (rows.held == i && GImGui->ActiveIdIsJustActivated &&
-            (top < window->ClipRect.Min.y || bottom > window->ClipRect.Max.y))
-            ImGui::ScrollToRect(window, ImRect(window->ClipRect.Min.x, top, window->ClipRect.Min.x, bottom));
+        const float bottom = ImGui::GetCursorScreenPos().y;
+        if (watch.took_widget()) {
+            rows.held.hold(i);
+            // A field reached by Tab beyond the edge is brought into view.
+            if (watch.just_took_widget() && view.cut_off(top, bottom)) toolkit::scroll_into_view(top, bottom);
+        }
         heights.set(i, bottom - top);
         ++i;
     }

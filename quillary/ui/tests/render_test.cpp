@@ -503,6 +503,25 @@ TEST(QuillaryDocumentView, AFieldScrolledOutOfViewKeepsItsEdit) {
     }
 }
 
+// A picker stays open while the document scrolls its section away: the
+// section, and its row in it, are drawn wherever they lie.
+TEST(QuillaryDocumentView, APickerInASectionStaysOpenWhileTheSectionScrollsAway) {
+    View v("# s\n\nc #336699\n# t\n\n" + numbered_entries(2000), "c color\n");
+    const toolkit::Rect key = v.h.rect(entry_mark("document.key", {0}, 0));
+    const toolkit::Rect value = v.h.rect(entry_mark("document.value", {0}, 0));
+    v.h.click({(key.max.x + value.min.x) / 2, value.center().y}); // the swatch between them
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    v.h.move_to({v.area->InnerRect.Max.x - 20, v.area->InnerRect.Max.y - 20}); // off the picker
+    v.h.scroll({0.0f, -200.0f});
+    v.h.frames(2);
+    ASSERT_GT(v.area->Scroll.y, 0.0f);
+    EXPECT_LT(v.header({0}).max.y, v.area->ClipRect.Min.y) << "the section is out of view";
+    EXPECT_LT(v.h.bottom_left(entry_mark("document.value", {0}, 0)).y, v.area->ClipRect.Min.y);
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    EXPECT_EQ(g.OpenPopupStack[0].Window->LastFrameActive, g.FrameCount) << "the picker is still drawn";
+}
+
 TEST(QuillaryDocumentView, RowsOfEveryHeightLandWhereTheyBelongAfterScrolling) {
     // Every third row is a multi-line field, taller than a line.
     constexpr std::size_t count = 3000;

@@ -88,10 +88,6 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
 void select_on_click(const Hierarchy& settings, Pass& pass, const NodePath& path,
                      toolkit::Modifiers modifiers);
 
-// Scrolls the current window (and windows around it) just enough to show
-// the span from `top` to `bottom`; never sideways.
-void scroll_into_view(float top, float bottom);
-
 // The drag and drop payload: a node path and the tree it belongs to.
 void set_drag_payload(toolkit::Id tree, const NodePath& path);
 std::optional<NodePath> drag_payload(toolkit::Id tree);

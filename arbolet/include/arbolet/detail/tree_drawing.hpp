@@ -13,6 +13,7 @@
 
 #include "toolkit/id.hpp"
 #include "toolkit/rect.hpp"
+#include "toolkit/row_skipping.hpp"
 #include "toolkit/scopes.hpp"
 
 #include <imgui.h>
@@ -45,7 +46,7 @@ struct NodeView {
 // A sibling never drawn has a guess (estimate_block) until it is, or zero
 // before anything was guessed.
 struct ListLayout {
-    std::vector<float> heights;
+    toolkit::RowHeights heights;
     // For siblings whose children were shown: the height up to where the
     // children begin (gap, header row and body).
     std::vector<float> heads;
@@ -87,10 +88,8 @@ public:
     // empty path for the roots), sized to `count`.
     ListLayout& list_layout(toolkit::Id owner, std::size_t count);
     float cursor_y() const;
-    // A block of `height` starting at `top` lies entirely outside the clip
-    // rectangle.
-    bool outside_view(float top, float height) const { return top + height <= clip_.min.y || top >= clip_.max.y; }
-    bool above_view(float bottom) const { return bottom <= clip_.min.y; }
+    // The clip rectangle's span: blocks wholly outside it are stepped over.
+    const toolkit::RowView& view() const { return view_; }
     // Guesses for blocks never drawn: a node's gap, header row and body, as
     // they averaged where drawn (a bare row before anything was); the end of
     // an open list of children.
@@ -98,8 +97,6 @@ public:
     float list_end_estimate() const { return list_end_estimate_; }
     // A node's gap, header row and body were drawn `height` tall.
     void note_drawn_row(float height);
-    // Steps over `height` without drawing.
-    void skip(float height);
 
     void gap(const NodePath& parent, toolkit::Id owner, std::size_t index);
     // Draws the node's header row and, when it is shown, its body. When the
@@ -129,6 +126,7 @@ private:
     std::optional<toolkit::StyleVars> style_vars_;
     bool drawing_open_ = false;
     toolkit::Rect clip_;
+    toolkit::RowView view_;
     float top_ = 0.0f;
     float row_estimate_ = 0.0f;
     float list_end_estimate_ = 0.0f;
@@ -137,7 +135,7 @@ private:
     int reveal_tries_ = 0;
     bool pointer_over_region_ = false;
     std::vector<NodePath> kept_;
-    std::optional<NodePath> active_holder_;
+    std::optional<NodePath> widget_holder_;
 };
 
 // Appends the visible rows of siblings [begin, end) of `list`, whose parent
@@ -273,33 +271,27 @@ void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Ex
 
         if (level.next < count) {
             // Step over the run of siblings that lie outside the view.
-            const float* heights = level.layout->heights.data();
             const float top = drawing.cursor_y();
-            float run = 0.0f;
-            std::size_t end = level.next;
-            auto is_kept = [&](std::size_t i) {
-                return std::any_of(level.kept.begin(), level.kept.end(),
-                                   [&](const NodePath* k) { return (*k)[depth] == i; });
+            toolkit::RowHeights& heights = level.layout->heights;
+            const auto guess = [&](std::size_t i) {
+                // Kept until the sibling is drawn, so that what lies below
+                // stays put while the average of drawn rows moves.
+                const float height = estimate_block(drawing, list[i], level.ids.child(i));
+                heights.set(i, height);
+                return height;
             };
-            const bool any_kept = !level.kept.empty();
-            // Long lists make this the loop that runs most: keep it tight.
-            while (end < count) {
-                float height = heights[end];
-                if (!(height > 0.0f)) {
-                    height = estimate_block(drawing, list[end], level.ids.child(end));
-                    level.layout->heights[end] = height;
-                }
-                if (!drawing.outside_view(top + run, height) || (any_kept && is_kept(end))) break;
-                run += height;
-                ++end;
-            }
-            if (end > level.next) {
-                drawing.skip(run);
+            const auto kept_in = [&](std::size_t begin, std::size_t end) {
+                return std::any_of(level.kept.begin(), level.kept.end(),
+                                   [&](const NodePath* k) { return (*k)[depth] >= begin && (*k)[depth] < end; });
+            };
+            const toolkit::RowRun run = heights.run_out_of_view(level.next, top, drawing.view(), guess, kept_in);
+            if (run.end > level.next) {
+                toolkit::step_over(run.height);
                 drawing.pass().defer_rows(
-                    [&drawing, &list, ids = level.ids, depth, begin = level.next, end](std::vector<Row>& out) {
+                    [&drawing, &list, ids = level.ids, depth, begin = level.next, end = run.end](std::vector<Row>& out) {
                         list_rows<N>(drawing, list, ids, depth, begin, end, out);
                     });
-                level.next = end;
+                level.next = run.end;
                 continue;
             }
 
@@ -315,7 +307,7 @@ void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Ex
             });
             const float head = level.layout->heads[i];
             NodeToken token;
-            if (!self_kept && head > 0.0f && drawing.above_view(top + head) &&
+            if (!self_kept && head > 0.0f && drawing.view().above(top + head) &&
                 drawing.has_toggle(children.size()) && drawing.is_open(ids.id(), true)) {
                 // Only the children of this node can be in view.
                 path.push_back(i);
@@ -343,7 +335,7 @@ void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Ex
             }
             drawing.end_node(token);
             path.pop_back();
-            level.layout->heights[i] = drawing.cursor_y() - level.top;
+            level.layout->heights.set(i, drawing.cursor_y() - level.top);
             ++level.next;
             continue;
         }
@@ -356,7 +348,7 @@ void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Ex
         drawing.end_node(owner);
         path.pop_back();
         Level& parent = levels.back();
-        parent.layout->heights[parent.next] = drawing.cursor_y() - parent.top;
+        parent.layout->heights.set(parent.next, drawing.cursor_y() - parent.top);
         ++parent.next;
     }
 }
