@@ -287,10 +287,10 @@ void nodes_ui(TreeDrawing& drawing, const NodeList<N>& roots, Prefix& prefix, Ex
             const toolkit::RowRun run = heights.run_out_of_view(level.next, top, drawing.view(), guess, kept_in);
             if (run.end > level.next) {
                 toolkit::step_over(run.height);
-                drawing.pass().defer_rows(
-                    [&drawing, &list, ids = level.ids, depth, begin = level.next, end = run.end](std::vector<Row>& out) {
-                        list_rows<N>(drawing, list, ids, depth, begin, end, out);
-                    });
+                drawing.pass().defer_rows([&drawing, &list, ids = level.ids, depth, begin = level.next,
+                                           end = run.end](std::vector<Row>& out) {
+                    list_rows<N>(drawing, list, ids, depth, begin, end, out);
+                });
                 level.next = run.end;
                 continue;
             }
