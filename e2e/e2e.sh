@@ -151,8 +151,15 @@ e2e_wait_title() {
     done
 }
 
-# e2e_key KEY...: sends key presses (xdotool names: ctrl+s, Escape, Return).
-e2e_key() { xdotool key --clearmodifiers --delay 30 "$@"; }
+# e2e_key KEY...: sends key presses (xdotool names: ctrl+s, Escape, Return),
+# each held for about 80 ms with its modifiers, as a person holds a chord: a
+# chord pressed and let go within one frame of a busy machine may be lost.
+e2e_key() {
+    local combo
+    for combo in "$@"; do
+        xdotool keydown "$combo" sleep 0.08 keyup "$combo" sleep 0.03
+    done
+}
 e2e_type() { xdotool type --delay 30 -- "$1"; }
 # e2e_click X Y [BUTTON]: clicks at window coordinates as a person does:
 # the button is held for about 120 ms.
