@@ -28,7 +28,7 @@ void Read(benchmark::State& state) {
 void Write(benchmark::State& state) {
     const auto doc = quillary::Document::load(text());
     for (auto _ : state) {
-        std::string out = doc->store();
+        std::string out = doc->store(text().size()); // sized from the text read, as a save is
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));

@@ -8,13 +8,16 @@
 namespace stowhold {
 
 FileData::FileData(std::filesystem::path p, std::string t)
-    : path(std::move(p)), text(std::make_shared<const std::string>(std::move(t))) {}
+    : path(std::move(p)), text(std::make_shared<const std::string>(std::move(t))), text_size(text->size()) {}
 
 DocHandle::DocHandle(std::filesystem::path path, std::string text)
     : data_(std::make_shared<FileData>(std::move(path), std::move(text))) {}
 
 std::shared_ptr<const std::string> DocHandle::read_shared() const {
-    if (!data_->text) data_->text = data_->value->render();
+    if (!data_->text) {
+        data_->text = data_->value->render(data_->text_size);
+        data_->text_size = data_->text->size();
+    }
     return data_->text;
 }
 
@@ -34,6 +37,7 @@ void DocHandle::offer_published(std::shared_ptr<const PublishedValue> value, std
 
 void DocHandle::write(std::string text) {
     data_->text = std::make_shared<const std::string>(std::move(text));
+    data_->text_size = data_->text->size();
     data_->value.reset();
     ++data_->version;
 }

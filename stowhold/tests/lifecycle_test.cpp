@@ -173,7 +173,7 @@ struct Fragile {
         return Fragile(std::move(text).value());
     }
     static std::optional<Fragile> merge(std::string_view, std::string_view, std::string_view) { return {}; }
-    std::string store() const { return text.body; }
+    std::string store(std::size_t) const { return text.body; }
     static bool same_text(const Fragile& a, const Fragile& b) { return Text::same_text(a.text, b.text); }
     std::size_t footprint() const { return text.footprint(); }
     std::size_t own_footprint() const { return text.own_footprint(); }

@@ -147,7 +147,7 @@ TEST_F(StowholdSharedFiles, AttachAfterSavingUnderANewPath) {
         if (!ec) d.set_path(other);
         return ec;
     }));
-    a.attach(store.write(other, a.document().value().store()));
+    a.attach(store.write(other, a.document().value_text()));
     EXPECT_EQ(a.document().path(), other);
     EXPECT_NE(a.document().watcher(), nullptr);
     EXPECT_EQ(a.seen_version(), 1u);
@@ -278,6 +278,29 @@ TEST_F(StowholdLoneHolder, SavingWritesTheEditsItsRecordWasBehind) {
     ASSERT_TRUE(a.edit([](auto& d) { return d.save(); }));
     EXPECT_EQ(read_file(file), "one");
     EXPECT_EQ(store.open(file, "").read(), "one");
+}
+
+// Each rendering is told how long the text last was: of the record's text for
+// a holder that opened it, then of its own last rendering, so that a large
+// text is written into storage sized once.
+TEST_F(StowholdLoneHolder, RenderingsAreSizedFromTheLastText) {
+    const auto& hint = stowhold_test::CountedText::last_size_hint;
+    Counted a = open_counted(); // "one"
+    keystroke(a, "grown to twenty bytes");
+    EXPECT_EQ(a.document().value_text(), "grown to twenty bytes");
+    EXPECT_EQ(hint, 3u) << "the text the holder was read from";
+    keystroke(a, "short");
+    EXPECT_EQ(a.document().value_text(), "short");
+    EXPECT_EQ(hint, 21u) << "its own last text";
+
+    // The record renders a published value from the length of its last text.
+    Counted b = open_counted();
+    keystroke(a, "a value published for b");
+    EXPECT_EQ(a.handle()->read(), "a value published for b");
+    EXPECT_EQ(hint, 3u) << "the record's text it was opened with";
+    keystroke(a, "again");
+    EXPECT_EQ(a.handle()->read(), "again");
+    EXPECT_EQ(hint, 23u) << "the record's text before it";
 }
 
 // The first holder reads the record's text and offers its value: the holders

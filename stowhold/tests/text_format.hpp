@@ -43,7 +43,7 @@ struct Text {
         return std::move(loaded).value();
     }
 
-    std::string store() const { return body; }
+    std::string store(std::size_t) const { return body; }
     static bool same_text(const Text& a, const Text& b) { return a.body == b.body; }
     std::size_t footprint() const { return body.size(); }
     std::size_t own_footprint() const { return body.size(); }
@@ -54,6 +54,8 @@ struct CountedText {
     std::string body;
     inline static std::size_t stores = 0;
     inline static std::size_t loads = 0;
+    // The size the last rendering was told to expect.
+    inline static std::size_t last_size_hint = 0;
 
     static stowhold::Result<CountedText, BadLine> load(std::string_view bytes) {
         ++loads;
@@ -68,8 +70,9 @@ struct CountedText {
         return CountedText{std::move(merged->body)};
     }
 
-    std::string store() const {
+    std::string store(std::size_t size_hint) const {
         ++stores;
+        last_size_hint = size_hint;
         return body;
     }
     static bool same_text(const CountedText& a, const CountedText& b) { return a.body == b.body; }

@@ -252,20 +252,19 @@ void write_section(std::string& out, const Section& section, std::size_t level) 
     append_walk(out, [&](auto& line) { walk_section(section, level, line); });
 }
 
-std::string Document::to_string() const {
+std::string Document::to_string(std::size_t size_hint) const {
     const auto walk = [&](auto& line) {
         walk_entries(entries, line);
         for_each_in(sections, [&](const Section& s) { walk_section(s, 1, line); });
     };
     std::string out;
-    if (text_size_hint == 0) {
+    if (size_hint == 0) {
         append_walk(out, walk);
     } else {
-        GrowingText growing(out, text_size_hint);
+        GrowingText growing(out, size_hint);
         walk(growing);
         growing.finish();
     }
-    text_size_hint = out.size();
     return out;
 }
 

@@ -80,7 +80,6 @@ Document Document::from_string(std::string_view text) {
 
     while (!stack.empty()) close_innermost(stack, top_sections);
     Document doc;
-    doc.text_size_hint = text.size();
     doc.entries = std::move(top_entries);
     doc.sections = std::move(top_sections);
     return doc;

@@ -102,7 +102,7 @@ TEST(QuillaryDocumentFormat, LoadRejectsInvalidUtf8WithPosition) {
     EXPECT_EQ(bad.error().position, 8u);
     auto good = Document::load("# A\nk v\n");
     ASSERT_TRUE(good.ok());
-    EXPECT_EQ(good->store(), "# A\n\nk v\n");
+    EXPECT_EQ(good->to_string(), "# A\n\nk v\n");
 }
 
 // A chain of sections, one inside the other, built without recursion.
@@ -151,7 +151,7 @@ TEST(QuillaryDocumentFormat, MergeCombinesSeparateEditsAndRefusesConflicts) {
     const std::string theirs = "# A\n\na 1\nb 2\nc 3\nd 4\ne five\n";
     auto merged = Document::merge(base, ours, theirs);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(merged->store(), "# A\n\na one\nb 2\nc 3\nd 4\ne five\n");
+    EXPECT_EQ(merged->to_string(), "# A\n\na one\nb 2\nc 3\nd 4\ne five\n");
 
     EXPECT_FALSE(Document::merge(base, "# A\n\na x\n", "# A\n\na y\n"));
     EXPECT_FALSE(Document::merge(base, base, "bad \xFF\n"));
@@ -261,20 +261,17 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOwnsOnlyWhatChanged) {
     EXPECT_EQ(big.sections[middle].entries[1].value, "x");
 }
 
-// Writing sizes its storage from the length of the text last read or written;
-// a document that grew far beyond it (or shrank) still writes exactly.
-TEST(QuillaryDocumentText, WritesTheSameWhateverItsSizeWasBefore) {
+// Writing sizes its storage from a hint of the text's length; a hint far too
+// small or far too large still writes exactly what the sizing walk writes.
+TEST(QuillaryDocumentText, WritesTheSameWhateverItsSizeHint) {
     Document grown = Document::from_string("# A\nk v\n");
     for (int i = 0; i < 20000; ++i) grown.sections.mut(0).entries.emplace_back("key" + std::to_string(i), std::string(i % 40, 'v'));
     Document shrunk = Document::from_string(numbered_sections(3000));
     shrunk.sections.erase(1, shrunk.sections.size());
     for (const Document* doc : {&grown, &shrunk}) {
-        Document unsized;
-        unsized.entries = doc->entries;
-        unsized.sections = doc->sections;
-        ASSERT_EQ(unsized.text_size_hint, 0u);
-        const std::string expected = unsized.to_string();
-        EXPECT_EQ(doc->to_string(), expected);
-        EXPECT_EQ(doc->to_string(), expected) << "written again from its own length";
+        const std::string expected = doc->to_string();
+        for (std::size_t hint : {std::size_t{1}, std::size_t{8}, expected.size() - 1, expected.size(),
+                                 expected.size() + 1, 100 * expected.size()})
+            EXPECT_EQ(doc->to_string(hint), expected) << "hint " << hint;
     }
 }

@@ -47,7 +47,7 @@ void edit(EditorApp& app, const Command& command) {
     app.commit();
 }
 
-std::string text_of(const EditorApp& app, std::size_t i) { return app.tab(i).document().store(); }
+std::string text_of(const EditorApp& app, std::size_t i) { return app.tab(i).document().to_string(); }
 
 // Follows outside changes until `done` holds (the watcher reports from its
 // own thread).

@@ -41,15 +41,18 @@ struct is_result_of<Result<T, E>, T> : std::true_type {};
 //   text is UTF-8 when the bytes it was loaded from and the edits made to it
 //   are (the values shared between holders are not checked again);
 // - a three-way `merge` of bytes (no value: cannot be merged);
-// - `store` to bytes. Two values are the same exactly when their stored
-//   bytes are, and `same_text` says whether they are without storing them;
+// - `store` to bytes, told about how long they are likely to be (the length
+//   of the text last read or written, 0 when unknown) so that a large text
+//   can be written into storage sized once. Two values are the same exactly
+//   when their stored bytes are, and `same_text` says whether they are
+//   without storing them;
 // - `footprint`, the bytes a value holds, and `own_footprint`, the bytes it
 //   holds that no copy it was made from shares (what one more undo step of
 //   it costs). A format whose copies share nothing answers the same for both.
 template <class T>
 concept FileFormat = std::copyable<T> && requires(const T& value, std::string_view bytes) {
     { T::merge(bytes, bytes, bytes) } -> std::same_as<std::optional<T>>;
-    { value.store() } -> std::same_as<std::string>;
+    { value.store(std::size_t{}) } -> std::same_as<std::string>;
     requires detail::is_result_of<decltype(T::load(bytes)), T>::value;
     { T::same_text(value, value) } -> std::convertible_to<bool>;
     { value.footprint() } -> std::convertible_to<std::size_t>;
@@ -142,7 +145,9 @@ public:
     // An untitled, clean document of the value. Its text is rendered when
     // first asked for: opening a large file holds its text once (in the
     // file's record), not twice.
-    explicit Document(T value) : history_(value), value_(std::move(value)) {
+    // `text_size` is the length of the text it was read from, if any.
+    explicit Document(T value, std::size_t text_size = 0)
+        : history_(value), value_(std::move(value)), text_size_(text_size) {
         history_.set_current_weight(value_.footprint());
         disk_value_.emplace(value_);
     }
@@ -404,7 +409,11 @@ public:
     }
 
 private:
-    static Text render(const T& value) { return std::make_shared<const std::string>(value.store()); }
+    Text render(const T& value) const {
+        Text text = std::make_shared<const std::string>(value.store(text_size_));
+        text_size_ = text->size();
+        return text;
+    }
 
     // A clean, fresh history of `value`, whose texts are rendered when
     // first asked for.
@@ -430,6 +439,7 @@ private:
     // Records a file read at the document's path as the state last seen.
     void see(std::pair<std::string, DiskState> read) {
         seen_ = std::move(read.second);
+        text_size_ = read.first.size();
         if (read.first == *shared_disk_text())
             seen_.bytes = disk_text_;
         else
@@ -446,6 +456,9 @@ private:
     History<T> history_;
     std::optional<Watcher> watcher_;
     T value_;
+    // The length of the text last read, written or rendered, which the next
+    // rendering is sized from.
+    mutable std::size_t text_size_ = 0;
     // The text last known on disk; or, until someone reads it, the value it
     // is the text of.
     mutable Text disk_text_;

@@ -64,13 +64,13 @@ public:
         handle.catch_up();
         const std::uint64_t version = handle.version();
         if (auto value = handle.read_value<T>()) {
-            Document<T> document(*value);
+            Document<T> document(*value, handle.text_size());
             document.set_path(handle.path());
             return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
         }
         auto loaded = T::load(*handle.read_shared());
         if (!loaded) return failure(loaded.error());
-        Document<T> document(std::move(loaded).value());
+        Document<T> document(std::move(loaded).value(), handle.text_size());
         auto value = std::make_shared<const T>(document.value());
         handle.offer_value(value, version);
         document.set_path(handle.path());

@@ -28,7 +28,7 @@ namespace stowhold {
 class PublishedValue {
 public:
     virtual ~PublishedValue() = default;
-    virtual std::shared_ptr<const std::string> render() const = 0;
+    virtual std::shared_ptr<const std::string> render(std::size_t size_hint) const = 0;
 };
 
 template <class T>
@@ -36,8 +36,8 @@ class TypedValue final : public PublishedValue {
 public:
     explicit TypedValue(std::shared_ptr<const T> value) : value_(std::move(value)) {}
     const std::shared_ptr<const T>& value() const { return value_; }
-    std::shared_ptr<const std::string> render() const override {
-        return std::make_shared<const std::string>(value_->store());
+    std::shared_ptr<const std::string> render(std::size_t size_hint) const override {
+        return std::make_shared<const std::string>(value_->store(size_hint));
     }
 
 private:
@@ -63,6 +63,9 @@ struct FileData {
     // The published value, which holders of its type take as it is instead
     // of reading its text.
     std::shared_ptr<const PublishedValue> value;
+    // The length of the text last held, kept while only a value is: a
+    // rendering is sized from it.
+    std::size_t text_size = 0;
     std::uint64_t version = 1;
     // The file was there but could not be read as text: the record's text is
     // not the file's, and must not be written over it unless someone edits.
@@ -105,6 +108,8 @@ public:
         return typed ? typed->value() : nullptr;
     }
     std::uint64_t version() const { return data_->version; }
+    // The length of the record's text when it last held one.
+    std::size_t text_size() const { return data_->text_size; }
     // Writes the text to the file atomically (no backup), caught up first.
     std::error_code save() const;
 

@@ -62,13 +62,15 @@ struct Document {
     static Document from_string(std::string_view text);
 
     // The canonical text form: LF line ends, one empty line after each header.
-    std::string to_string() const;
+    // `size_hint`, about how long the text is (0: unknown), lets a large
+    // document be written in one walk into storage sized up front.
+    std::string to_string(std::size_t size_hint = 0) const;
 
     // File-format operations used by the lifecycle layer.
     static stowhold::Result<Document, stowhold::Utf8Error> load(std::string_view bytes);
     static std::optional<Document> merge(std::string_view base, std::string_view ours,
                                          std::string_view theirs);
-    std::string store() const { return to_string(); }
+    std::string store(std::size_t size_hint) const { return to_string(size_hint); }
     // Whether the two render the same text, found without rendering what
     // they share.
     static bool same_text(const Document& a, const Document& b);
@@ -107,11 +109,6 @@ struct Document {
     friend bool operator==(const Document& a, const Document& b) {
         return a.entries == b.entries && a.sections == b.sections;
     }
-
-    // About how long the text is: of the text read, then of the last one
-    // written. Writing a large document in one walk needs it; it is no part
-    // of the document's value.
-    mutable std::size_t text_size_hint = 0;
 };
 
 // Appends the text form of `section` and its subtree at header level `level`
