@@ -225,7 +225,7 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     const bool in_place = linked && options.backups > 0;
     std::optional<platform::Replacement> replacement;
     const auto write_replacement = [&]() -> std::error_code {
-        auto written = platform::Replacement::write(target, text, exists ? &start.info : nullptr);
+        auto written = platform::Replacement::write(target, text, exists ? &start.info : nullptr, options.new_file_mode);
         if (!written) return written.error();
         replacement.emplace(std::move(written).value());
         return {};

@@ -16,9 +16,11 @@ namespace stowhold::platform {
 
 namespace {
 
-// Creation, writing, a finished write and a rename onto the name. Removal and
-// renames away are not asked for.
-constexpr std::uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
+// Creation, writing, a finished write, a rename onto the name; removal and a
+// rename away (the editor then holds the only copy); and a change of
+// permissions, which can make the file unreadable without touching its bytes.
+constexpr std::uint32_t kEvents =
+    IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB;
 // The folder itself moved away: the watch would follow it, not its name.
 constexpr std::uint32_t kMask = kEvents | IN_MOVE_SELF | IN_ONLYDIR;
 

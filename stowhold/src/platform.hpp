@@ -77,10 +77,11 @@ class Replacement {
 public:
     // Writes `bytes`, gives the file the ownership, permission bits and
     // extended attributes (ACLs among them) of the file at `target` when
-    // `like` describes it (else the default bits of a new file), and flushes
-    // it to the device. What could not be given is in not_kept().
+    // `like` describes it (else `new_mode`, or the default bits of a new
+    // file), and flushes it to the device. What could not be given is in
+    // not_kept().
     static Result<Replacement, std::error_code> write(const std::filesystem::path& target, std::string_view bytes,
-                                                      const FileInfo* like);
+                                                      const FileInfo* like, std::optional<unsigned> new_mode = {});
 
     Replacement(Replacement&& other) noexcept;
     Replacement& operator=(Replacement&&) = delete;

@@ -45,6 +45,7 @@ FileStamp stamp_of(const struct stat& st) {
     stamp.size = st.st_size;
     stamp.modified_ns = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changed_ns = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.mode = st.st_mode & 0777;
     return stamp;
 }
 
@@ -392,7 +393,7 @@ std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
 } // namespace
 
 Result<Replacement, std::error_code> Replacement::write(const fs::path& target, std::string_view bytes,
-                                                        const FileInfo* like) {
+                                                        const FileInfo* like, std::optional<unsigned> new_mode) {
     Replacement made;
     made.dir_ = target.parent_path();
     const fs::path dir = made.dir_.empty() ? fs::path(".") : made.dir_;
@@ -441,7 +442,7 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
     if (like)
         copy_metadata(made.fd_, target, *like, made.not_kept_);
     else
-        (void)::fchmod(made.fd_, 0666 & ~creation_mask());
+        (void)::fchmod(made.fd_, new_mode ? *new_mode & 0777 : 0666 & ~creation_mask());
     if (::fsync(made.fd_) != 0) return failure(last_error());
     struct stat st {};
     if (::fstat(made.fd_, &st) != 0) return failure(last_error());

@@ -19,8 +19,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +82,7 @@ TEST_F(StowholdHostile, FolderDeletedAndMadeAgainIsWatchedAgain) {
     Doc doc = open("one");
     fs::remove_all(folder);
     settle();
-    EXPECT_FALSE(doc.poll()); // nothing to read: no change, and no crash
+    EXPECT_EQ(doc.poll(), DiskChange::Deleted); // and no crash
     EXPECT_EQ(doc.value().body, "one");
 
     fs::create_directories(folder);
@@ -106,7 +109,7 @@ TEST_F(StowholdHostile, FolderMovedAwayAndMadeAgainIsWatchedAgain) {
     Doc doc = open("one");
     fs::rename(folder, dir / "moved");
     settle();
-    EXPECT_FALSE(doc.poll());
+    EXPECT_EQ(doc.poll(), DiskChange::Deleted) << "the file is no longer at its path";
 
     fs::create_directories(folder);
     write_file(file, "two");
@@ -199,6 +202,107 @@ TEST_F(StowholdHostile, FileThatIsNoLongerARegularFile) {
     EXPECT_EQ(read_file(file / "inside"), "keep");
     for (const auto& e : fs::directory_iterator(file.parent_path()))
         EXPECT_FALSE(e.path().filename().string().ends_with(stowhold::temporary_suffix)) << e.path();
+}
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file deleted or renamed away is reported once: the document holds the only
+// copy of its text. A save makes it again with the permissions it had; the file
+// put back as it was is reported as such.
+TEST_F(StowholdHostile, FileDeletedIsReportedAndMadeAgainWithItsPermissions) {
+    Doc doc = open("text");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    settle();
+    EXPECT_FALSE(doc.poll()) << "a change of permissions alone is no change of the text";
+
+    fs::remove(file);
+    settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Deleted);
+    EXPECT_FALSE(doc.poll()) << "reported once";
+    EXPECT_EQ(doc.value().body, "text");
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(read_file(file), "text");
+    EXPECT_EQ(mode_of(file), 0640u);
+    settle();
+    EXPECT_FALSE(doc.poll());
+
+    const fs::path away = folder / "renamed.txt";
+    fs::rename(file, away);
+    settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Deleted);
+    fs::rename(away, file);
+    settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Restored);
+    EXPECT_FALSE(doc.poll());
+
+    // Deleted under unsaved edits, then written by another program: the
+    // usual conflict.
+    doc.value_mut().body = "edited";
+    doc.commit();
+    fs::remove(file);
+    settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Deleted);
+    write_file(file, "theirs");
+    settle();
+    EXPECT_EQ(doc.poll(), DiskChange::Conflict);
+}
+
+// Runs `check` as a user without the right to read other users' files: root
+// reads whatever the permissions say. `check` answers what went wrong, or
+// nothing.
+std::string as_plain_user(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) return check();
+    constexpr unsigned kNobody = 65534;
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        const std::string failure = check();
+        (void)!::write(report[1], failure.data(), failure.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string failure;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failure += " (the check's process ended abnormally)";
+    return failure;
+}
+
+// Permissions taken away from an open file whose bytes stay the same: the
+// document learns it can no longer read it, and why; given back, the file is
+// reported as it was.
+TEST_F(StowholdHostile, FileMadeUnreadableIsReportedWithItsCause) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    write_file(file, "text");
+    if (::geteuid() == 0) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); // for the plain user to chmod
+    const std::string failure = as_plain_user([&]() -> std::string {
+        Doc doc(Text{"text"});
+        doc.set_path(file);
+        if (::chmod(file.c_str(), 0) != 0) return "chmod failed";
+        auto change = poll_until_change(doc);
+        if (change != DiskChange::Unreadable) return "not reported as unreadable";
+        const auto& because = doc.unreadable_because();
+        if (!because || because->kind() != stowhold::OpenError<stowhold_test::BadLine>::Kind::Io ||
+            because->io_error() != std::errc::permission_denied)
+            return "the cause is not the permission";
+        if (doc.poll()) return "reported twice";
+        if (doc.value().body != "text") return "the text was lost";
+        if (::chmod(file.c_str(), 0666) != 0) return "chmod back failed";
+        if (poll_until_change(doc) != DiskChange::Restored) return "not reported as restored";
+        return "";
+    });
+    EXPECT_EQ(failure, "");
 }
 
 // Under the shared temporary folder, another user made this file's backup

@@ -156,7 +156,19 @@ const char* kind_of(const stowhold::Result<void, stowhold::SaveError>& saved) {
 
 const char* change_of(const std::optional<stowhold::DiskChange>& change) {
     if (!change) return "none";
-    return *change == stowhold::DiskChange::Conflict ? "conflict" : "reloaded";
+    switch (*change) {
+    case stowhold::DiskChange::Conflict:
+        return "conflict";
+    case stowhold::DiskChange::Reloaded:
+        return "reloaded";
+    case stowhold::DiskChange::Unreadable:
+        return "unreadable";
+    case stowhold::DiskChange::Deleted:
+        return "deleted";
+    case stowhold::DiskChange::Restored:
+        return "restored";
+    }
+    return "?";
 }
 
 // Saves NEW_TEXT, reports, polls as the editor's next frame does, reports,

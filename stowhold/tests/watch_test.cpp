@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ TEST_F(StowholdWatch, WritingTheFileRaisesTheFlagOnce) {
     EXPECT_TRUE(w->take_change());
 }
 
-TEST_F(StowholdWatch, OtherNamesSubfoldersAndRemovalStayQuiet) {
+TEST_F(StowholdWatch, OtherNamesAndSubfoldersStayQuiet) {
     write_file(file, "one");
     fs::create_directory(dir / "sub");
     auto w = Watcher::create(file);
@@ -59,7 +61,18 @@ TEST_F(StowholdWatch, OtherNamesSubfoldersAndRemovalStayQuiet) {
     expect_quiet(*w, [&] { write_file(dir / "other.txt", "x"); });
     expect_quiet(*w, [&] { write_file(dir / "notes.txt.bak", "x"); });
     expect_quiet(*w, [&] { write_file(dir / "sub" / "notes.txt", "x"); });
-    expect_quiet(*w, [&] { fs::remove(file); });
+    expect_quiet(*w, [&] { ::chmod((dir / "other.txt").c_str(), 0600); });
+}
+
+// The editor then holds the only copy of the text, or can no longer read it.
+TEST_F(StowholdWatch, RemovalAndChangeOfPermissionsRaiseTheFlag) {
+    write_file(file, "one");
+    auto w = Watcher::create(file);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    EXPECT_TRUE(raised(*w));
+    fs::remove(file);
+    EXPECT_TRUE(raised(*w));
     write_file(file, "back again");
     EXPECT_TRUE(raised(*w));
 }
@@ -71,7 +84,8 @@ TEST_F(StowholdWatch, RenameOntoTheNameRaisesTheFlag) {
     expect_quiet(*w, [&] { write_file(dir / "notes.txt.swp", "two"); });
     fs::rename(dir / "notes.txt.swp", file);
     EXPECT_TRUE(raised(*w));
-    expect_quiet(*w, [&] { fs::rename(file, dir / "moved-away.txt"); });
+    fs::rename(file, dir / "moved-away.txt");
+    EXPECT_TRUE(raised(*w)) << "renamed away";
 }
 
 TEST_F(StowholdWatch, OwnAtomicSaveRaisesTheFlag) {

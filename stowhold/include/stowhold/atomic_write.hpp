@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,9 @@ struct ReplaceOptions {
     const std::string* known_text = nullptr;
     // How many backups of the replaced file to keep (0: none).
     unsigned backups = 0;
+    // The permission bits a file made where there is none gets (those of a
+    // file that stood there before); else the defaults of a new file.
+    std::optional<unsigned> new_file_mode;
 };
 
 // What a save could not carry over from the file it replaced: all false when

@@ -23,6 +23,7 @@ struct FileStamp {
     std::int64_t size = 0;
     std::int64_t modified_ns = 0;
     std::int64_t changed_ns = 0;
+    unsigned mode = 0; // permission bits, which a file made again in its place takes
 
     bool same_file(const FileStamp& other) const { return device == other.device && inode == other.inode; }
     bool operator==(const FileStamp&) const = default;

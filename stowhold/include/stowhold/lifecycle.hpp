@@ -68,6 +68,12 @@ enum class DiskChange {
     // The file changed into something that cannot be read or parsed. The
     // document keeps its text; writing over the file must be the user's choice.
     Unreadable,
+    // The file went away (deleted, or renamed to another name). The document
+    // keeps its text, which a save writes anew with the file's permissions.
+    Deleted,
+    // After Deleted or Unreadable: the file is back, holding the text last
+    // known on disk.
+    Restored,
 };
 
 template <class E>
@@ -270,6 +276,9 @@ public:
             recheck_ = false;
         } else if (path_ && same_file_path(*path_, *path)) {
             // The same file: what was seen of it stands.
+            written_elsewhere_.reset();
+            path_ = std::move(path);
+            return;
         } else if (written_elsewhere_ && same_file_path(written_elsewhere_->first, *path)) {
             seen_ = std::move(written_elsewhere_->second);
             recheck_ = false;
@@ -279,6 +288,8 @@ public:
         }
         written_elsewhere_.reset();
         path_ = std::move(path);
+        lost_ = false;
+        former_mode_.reset();
     }
 
     std::filesystem::path dialog_directory() const { return detail::dialog_directory(path_); }
@@ -300,6 +311,7 @@ public:
         if (own) {
             options.expected = &seen_;
             options.known_text = shared_disk_text().get();
+            if (seen_.kind == DiskState::Kind::Absent) options.new_file_mode = former_mode_;
         }
         Replaced replaced = replace_file(path, *text, options);
         if (replaced.error) {
@@ -314,6 +326,7 @@ public:
         if (own) {
             seen_ = std::move(replaced.state);
             recheck_ = false;
+            lost_ = false;
         } else {
             written_elsewhere_.emplace(path, std::move(replaced.state));
         }
@@ -351,6 +364,7 @@ public:
         auto loaded = T::load(*seen_.bytes);
         if (!loaded) return failure(Error::parse(loaded.error()));
         adopt(std::move(loaded).value());
+        lost_ = false;
         return {};
     }
 
@@ -358,9 +372,10 @@ public:
     // the file changed), compares the file with the text last known on disk.
     // A clean document takes new contents; a modified one reports a conflict
     // (and keeps what it read as seen().bytes).
-    // A file that cannot be read or parsed is reported once and looked at
-    // again only at its next change (a large file is not read every frame);
-    // a file that went away is taken as absent, for a save to make again.
+    // A file that cannot be read or parsed is reported once (why, in
+    // unreadable_because()) and looked at again only at its next change (a
+    // large file is not read every frame); a file that went away is reported
+    // once and taken as absent, for a save to make again.
     std::optional<DiskChange> poll() {
         bool flagged = std::exchange(recheck_, false);
         if (watcher_ && watcher_->take_change()) flagged = true;
@@ -368,14 +383,20 @@ public:
         auto read = read_file_and_state(*path_);
         if (!read) {
             if (read.error() == std::errc::no_such_file_or_directory) {
+                if (seen_.kind == DiskState::Kind::File) former_mode_ = seen_.stamp.mode;
+                const bool was_there = seen_.kind != DiskState::Kind::Absent;
                 seen_ = DiskState::absent();
-                return std::nullopt;
+                if (!was_there) return std::nullopt;
+                return lost(DiskChange::Deleted);
             }
             seen_ = DiskState::observe(*path_);
-            return DiskChange::Unreadable;
+            unreadable_because_.emplace(OpenError<ParseError<T>>::io(read.error()));
+            return lost(DiskChange::Unreadable);
         }
         if (read->first == *shared_disk_text()) {
+            const bool was_lost = lost_;
             see(std::move(*read));
+            if (was_lost) return DiskChange::Restored;
             return std::nullopt;
         }
         // Reported, so seen: the user may now choose to overwrite it.
@@ -386,12 +407,16 @@ public:
         auto loaded = T::load(read->first);
         if (!loaded) {
             see(std::move(*read));
-            return DiskChange::Unreadable;
+            unreadable_because_.emplace(OpenError<ParseError<T>>::parse(loaded.error()));
+            return lost(DiskChange::Unreadable);
         }
         adopt(std::move(loaded).value());
         see(std::move(*read));
         return DiskChange::Reloaded;
     }
+
+    // Why the file could not be read at the last poll that said so.
+    const std::optional<OpenError<ParseError<T>>>& unreadable_because() const { return unreadable_because_; }
 
     // Merges the file's current contents into the value (base: the text last
     // known on disk). On success the document is modified and the merge
@@ -409,6 +434,11 @@ public:
     }
 
 private:
+    DiskChange lost(DiskChange change) {
+        lost_ = true;
+        return change;
+    }
+
     Text render(const T& value) const {
         Text text = std::make_shared<const std::string>(value.store(text_size_));
         text_size_ = text->size();
@@ -439,6 +469,7 @@ private:
     // Records a file read at the document's path as the state last seen.
     void see(std::pair<std::string, DiskState> read) {
         seen_ = std::move(read.second);
+        lost_ = false;
         text_size_ = read.first.size();
         if (read.first == *shared_disk_text())
             seen_.bytes = disk_text_;
@@ -459,6 +490,12 @@ private:
     // The length of the text last read, written or rendered, which the next
     // rendering is sized from.
     mutable std::size_t text_size_ = 0;
+    // The file was reported deleted or unreadable since it last held the
+    // text known on disk.
+    bool lost_ = false;
+    std::optional<OpenError<ParseError<T>>> unreadable_because_;
+    // The permission bits of the file at path_ before it was deleted.
+    std::optional<unsigned> former_mode_;
     // The text last known on disk; or, until someone reads it, the value it
     // is the text of.
     mutable Text disk_text_;

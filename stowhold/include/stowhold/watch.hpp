@@ -18,7 +18,8 @@ class Notifier;
 class Watcher {
 public:
     // Watches the folder that holds `file` (not its subfolders) for the
-    // creation or modification of that one name, including a rename onto it.
+    // creation, modification, removal or change of permissions of that one
+    // name, including renames onto it and away.
     // For a symbolic link, the file it leads to is watched as well, since that
     // is the file saves replace. No value when the path has no file name or
     // its folder cannot be watched (for example, it does not exist).
