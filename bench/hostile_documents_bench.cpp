@@ -1,6 +1,7 @@
 // How long the editor takes to open and to save files at its limits: 5,000
 // nested levels, 100 MB, a line of 10 MB, 1,000,000 one-character entries,
-// and a file that is no text. Open is what a tab does with a path (read, load,
+// a file that is no text, and 1,000,000 headers that skip a level (each one a
+// warning on standard error). Open is what a tab does with a path (read, load,
 // share through the store, start watching); save is Ctrl+S after a one-entry
 // edit (render, back up the old file, write and flush the new one). The files
 // live in a folder under the system's temporary folder, removed at the end.
@@ -78,7 +79,7 @@ void Save(benchmark::State& state) {
 }
 
 void Samples(benchmark::internal::Benchmark* b) {
-    for (int i = 0; i < 5; ++i) b->Arg(i);
+    for (int i = 0; i < 6; ++i) b->Arg(i);
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 

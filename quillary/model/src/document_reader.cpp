@@ -28,17 +28,44 @@ void close_innermost(std::vector<OpenSection>& stack, std::vector<Section>& top_
     (stack.empty() ? top_level : stack.back().sections).push_back(std::move(closed));
 }
 
-void warn_subheader_without_header(std::string_view line) {
-    static constexpr char prefix[] = "Warning: subheader without header in line: ";
-    std::fwrite(prefix, 1, sizeof prefix - 1, stderr);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-}
+// The warnings of one reading. The first hundred are written as they come;
+// the rest are only counted and summed up in one line at the end, so a file
+// full of bad headers opens as fast as any other and the terminal is not
+// flooded. Each reading keeps its own count: documents are read on more than
+// one thread.
+class Warnings {
+public:
+    void subheader_without_header(std::string_view line) {
+        if (written_ == listed) {
+            ++unlisted_;
+            return;
+        }
+        ++written_;
+        static constexpr char prefix[] = "Warning: subheader without header in line: ";
+        std::fwrite(prefix, 1, sizeof prefix - 1, stderr);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+
+    // Writes the count of those not written, if any.
+    void finish() {
+        if (unlisted_ == 0) return;
+        std::fprintf(stderr, "Warning: %zu more %s without header %s dropped\n", unlisted_,
+                     unlisted_ == 1 ? "subheader" : "subheaders", unlisted_ == 1 ? "was" : "were");
+        unlisted_ = 0;
+    }
+
+private:
+    static constexpr std::size_t listed = 100;
+    std::size_t written_ = 0;
+    std::size_t unlisted_ = 0;
+};
 
 } // namespace
 
 Document Document::from_string(std::string_view text) {
     linecomb::Parser parser;
+    Warnings warnings;
     std::vector<OpenSection> stack;
     std::vector<Entry> top_entries;
     std::vector<Section> top_sections;
@@ -69,7 +96,7 @@ Document Document::from_string(std::string_view text) {
         auto result = parser.line(line);
         if (std::holds_alternative<linecomb::SubheaderWithoutHeader>(result)) {
             // Dropped: what follows stays in the section before it.
-            warn_subheader_without_header(line);
+            warnings.subheader_without_header(line);
         } else if (const auto* header = std::get_if<linecomb::Header>(&std::get<linecomb::Line>(result))) {
             while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections);
             stack.push_back({parser.path().back(), {}, {}, header->depth});
@@ -77,6 +104,8 @@ Document Document::from_string(std::string_view text) {
         }
         read_entries();
     }
+
+    warnings.finish();
 
     while (!stack.empty()) close_innermost(stack, top_sections);
     Document doc;

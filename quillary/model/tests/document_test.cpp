@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +74,38 @@ TEST(QuillaryDocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
     EXPECT_EQ(b.name, "B");
     ASSERT_EQ(b.entries.size(), 1u);
     EXPECT_EQ(b.entries[0], (Entry{"k", "1"}));
+}
+
+// A file full of bad headers: the first hundred are listed, the rest counted
+// in one line at the end. Each reading counts afresh, and what the dropped
+// headers held stays in the section before them.
+TEST(QuillaryDocumentText, WarningsBeyondAHundredAreCountedInOneLine) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {100, ""},
+        {101, "Warning: 1 more subheader without header was dropped\n"},
+        {250, "Warning: 150 more subheaders without header were dropped\n"},
+    };
+    for (const auto& [dropped, count_line] : cases) {
+        SCOPED_TRACE(dropped);
+        std::string text = "# A\nfirst\n";
+        std::string expected;
+        for (std::size_t i = 0; i < dropped; ++i) {
+            text += "### skip " + std::to_string(i) + "\nk" + std::to_string(i) + " v\n";
+            if (i < 100) expected += "Warning: subheader without header in line: ### skip " + std::to_string(i) + "\n";
+        }
+        expected += count_line;
+        text += "## B\n";
+
+        testing::internal::CaptureStderr();
+        const Document doc = Document::from_string(text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+        ASSERT_EQ(doc.sections.size(), 1u);
+        const Section& a = doc.sections[0];
+        ASSERT_EQ(a.entries.size(), dropped + 1);
+        EXPECT_EQ(a.entries[dropped], (Entry{"k" + std::to_string(dropped - 1), "v"}));
+        ASSERT_EQ(a.sections.size(), 1u);
+        EXPECT_EQ(a.sections[0].name, "B");
+    }
 }
 
 TEST(QuillaryDocumentText, ChildrenKeepFileOrder) {

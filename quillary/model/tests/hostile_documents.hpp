@@ -1,8 +1,9 @@
 #pragma once
 // Files that push the editor to its limits, generated: thousands of nested
 // levels, a hundred megabytes, one line of ten megabytes, a million tiny
-// entries, and a file that is no text at all. Shared by the test that opens,
-// edits and saves them and by the program that times it.
+// entries, a file that is no text at all, and a million headers that skip a
+// level. Shared by the test that opens, edits and saves them and by the
+// program that times it.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,15 @@ inline std::string tiny_entries(std::size_t count) {
     return text;
 }
 
+// Pairs of a header and a header two levels under it, which the reader
+// drops with a warning: `count` of each.
+inline std::string skipping_headers(std::size_t count) {
+    std::string text;
+    text.reserve(count * 10);
+    for (std::size_t i = 0; i < count; ++i) text += "# a\n### b\n";
+    return text;
+}
+
 // A picture's signature followed by bytes of every value, NUL included.
 inline std::string not_text(std::size_t bytes) {
     std::string data = "\x89PNG\r\n\x1a\n";
@@ -82,6 +92,7 @@ inline std::vector<Sample> samples() {
         {"a line of 10 MB", long_line(10u << 20)},
         {"1,000,000 one-character entries", tiny_entries(1000000)},
         {"not text", not_text(1u << 20)},
+        {"1,000,000 headers that skip a level", skipping_headers(1000000)},
     };
 }
 

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using quillary::Command;
 using quillary::Document;
 using quillary::EditorApp;
+using quillary::Section;
 using quillary::Tab;
 
 // Large files: read in one piece, not a character at a time.
@@ -120,6 +121,27 @@ TEST_F(QuillaryHostileDocuments, MillionOneCharacterEntries) {
     apply(app, command::RemoveEntry{{}, 500000});
     apply(app, command::AddEntry{{}});
     apply(app, command::SetKey{{}, 0, "first"});
+    save_and_check(app, text);
+}
+
+// Every other header is dropped with a warning: opening lists the first
+// hundred and counts the rest in one line, and the headers kept are all there.
+TEST_F(QuillaryHostileDocuments, MillionHeadersThatSkipALevel) {
+    const std::string text = hostile::skipping_headers(1000000);
+    testsupport::write_file(file, text);
+    testing::internal::CaptureStderr();
+    EditorApp app({file});
+    const std::string err = testing::internal::GetCapturedStderr();
+    const Tab& tab = app.tab(0);
+
+    std::string listed;
+    for (int i = 0; i < 100; ++i) listed += "Warning: subheader without header in line: ### b\n";
+    EXPECT_TRUE(err == listed + "Warning: 999900 more subheaders without header were dropped\n")
+        << err.substr(0, 200) << " ... " << err.size() << " bytes";
+    ASSERT_EQ(tab.document().sections.size(), 1000000u);
+    EXPECT_TRUE(tab.document().sections.back() == Section("a"));
+
+    apply(app, command::AddEntry{{999999}});
     save_and_check(app, text);
 }
 
