@@ -81,6 +81,28 @@ std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::str
     return answer;
 }
 
+std::optional<OverwriteAnswer> confirm_overwrite(toolkit::Context& context, std::string_view message) {
+    std::optional<OverwriteAnswer> answer;
+    toolkit::FrameInput& input = context.input();
+    if (take_press(input, Key::Escape, any_modifiers)) answer = OverwriteAnswer::Cancel;
+    if (take_press(input, Key::O, bare)) answer = OverwriteAnswer::Overwrite;
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    const toolkit::StyleColors fill = floating_fill();
+    const toolkit::Window window("Overwrite the file?", dialog_flags);
+    if (!window) return answer;
+
+    label(message);
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    if (ImGui::Button("Cancel (Esc)")) answer = OverwriteAnswer::Cancel;
+    toolkit::mark("confirm_overwrite.cancel");
+    ImGui::SameLine();
+    if (ImGui::Button("Overwrite (O)")) answer = OverwriteAnswer::Overwrite;
+    toolkit::mark("confirm_overwrite.overwrite");
+    return answer;
+}
+
 std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::string_view name) {
     std::optional<ConflictAnswer> answer;
     toolkit::FrameInput& input = context.input();

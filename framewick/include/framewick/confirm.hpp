@@ -1,5 +1,5 @@
 #pragma once
-// The unsaved-changes and disk-conflict dialogs.
+// The unsaved-changes, overwrite and disk-conflict dialogs.
 //
 // Each is a floating window that is shown in exactly the frames in which the
 // host calls it, and answers with the user's choice of that frame:
@@ -14,7 +14,8 @@
 // field elsewhere has the focus. Keys that answered are consumed.
 //
 // The buttons are marked (toolkit::mark) "confirm_unsaved.cancel", ".save" and
-// ".discard", and "resolve_conflict.reload" and ".overwrite".
+// ".discard", "confirm_overwrite.cancel" and ".overwrite", and
+// "resolve_conflict.reload" and ".overwrite".
 
 #include <toolkit/context.hpp>
 
@@ -25,11 +26,17 @@ namespace framewick::confirm {
 
 enum class UnsavedAnswer { Save, Discard, Cancel };
 enum class ConflictAnswer { Reload, Overwrite };
+enum class OverwriteAnswer { Overwrite, Cancel };
 
 // "Unsaved changes", centred on the screen: `message`, then "Cancel (Esc)",
 // "Save (S)" and "Discard (D)". Escape cancels whatever modifiers are held;
 // S and D count only without any modifier.
 std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::string_view message);
+
+// "Overwrite the file?", centred on the screen: `message`, then "Cancel
+// (Esc)" and "Overwrite (O)". Escape cancels whatever modifiers are held; O
+// counts only without any modifier.
+std::optional<OverwriteAnswer> confirm_overwrite(toolkit::Context& context, std::string_view message);
 
 // "File changed on disk", at the top centre: offers to reload the file
 // `name` or overwrite it. R and O answer without modifiers; nothing cancels.

@@ -30,6 +30,8 @@ std::vector<std::size_t> EditorApp::pending_tabs() const {
         if (auto i = index_of(close->tab)) concerned.push_back(*i);
     } else if (const auto* reload = std::get_if<confirm::Reload>(&*pending_)) {
         if (auto i = index_of(reload->tab)) concerned.push_back(*i);
+    } else if (const auto* overwrite = std::get_if<confirm::Overwrite>(&*pending_)) {
+        if (auto i = index_of(overwrite->tab)) concerned.push_back(*i);
     }
     return concerned;
 }
@@ -208,6 +210,14 @@ void EditorApp::answer(ConfirmAnswer answer) {
     const std::vector<std::size_t> concerned = pending_tabs();
     pending_.reset();
     if (answer == ConfirmAnswer::Cancel) return;
+    if (const auto* overwrite = std::get_if<confirm::Overwrite>(&pending)) {
+        const auto i = index_of(overwrite->tab);
+        if (answer == ConfirmAnswer::Overwrite && i && tabs_[*i].resolve_conflict(ConflictChoice::Overwrite) &&
+            *i == active_)
+            ++replacements_;
+        return;
+    }
+    if (answer == ConfirmAnswer::Overwrite) return;
     if (answer == ConfirmAnswer::Save) {
         std::vector<TabId> ids;
         for (std::size_t i : concerned) ids.push_back(tabs_[i].id());
@@ -231,7 +241,13 @@ void EditorApp::answer(ConfirmAnswer answer) {
 }
 
 void EditorApp::resolve_conflict(ConflictChoice choice) {
-    if (Tab* tab = active(); tab && tab->resolve_conflict(choice)) ++replacements_;
+    Tab* tab = active();
+    if (!tab) return;
+    if (choice == ConflictChoice::Overwrite && tab->disk_unreadable()) {
+        pending_ = confirm::Overwrite{tab->id()};
+        return;
+    }
+    if (tab->resolve_conflict(choice)) ++replacements_;
 }
 
 void EditorApp::take_their_version() {
@@ -255,6 +271,10 @@ void EditorApp::follow_tab(std::size_t index) {
 
 void EditorApp::dismiss_unwatched_notice() {
     if (Tab* tab = active()) tab->dismiss_unwatched_notice();
+}
+
+void EditorApp::dismiss_failure() {
+    if (Tab* tab = active()) tab->dismiss_failure();
 }
 
 } // namespace quillary

@@ -1,5 +1,6 @@
 #include "quillary/tab.hpp"
 
+#include "stowhold/error_words.hpp"
 #include "stowhold/path.hpp"
 #include "stowhold/utf8.hpp"
 
@@ -17,20 +18,36 @@ void report(std::string_view prefix, std::string_view text) {
                  static_cast<int>(text.size()), text.data());
 }
 
+std::string not_utf8(std::size_t position) {
+    return "it is not UTF-8 text (the first byte that is not is at offset " + std::to_string(position) + ")";
+}
+
 // The file's text; empty when it is missing, unreadable or not UTF-8.
-// `unread` tells whether a file was there that could not be taken as text.
-std::string read_text(const std::filesystem::path& path, bool& unread) {
+// `unread` says why a file that was there could not be taken as text.
+std::string read_text(const std::filesystem::path& path, std::optional<std::string>& unread) {
     auto bytes = stowhold::read_whole_file(path);
-    unread = false;
+    unread.reset();
     if (!bytes) {
-        unread = bytes.error() != std::errc::no_such_file_or_directory;
+        if (bytes.error() != std::errc::no_such_file_or_directory) unread = stowhold::in_plain_words(bytes.error());
         return {};
     }
-    if (!stowhold::is_valid_utf8(*bytes)) {
-        unread = true;
+    if (auto bad = stowhold::first_invalid_utf8(*bytes)) {
+        unread = not_utf8(*bad);
         return {};
     }
     return std::move(bytes).value();
+}
+
+std::string in_plain_words(const stowhold::OpenError<stowhold::Utf8Error>& error) {
+    if (error.kind() == stowhold::OpenError<stowhold::Utf8Error>::Kind::Parse)
+        return not_utf8(error.parse_error().position);
+    return stowhold::in_plain_words(error.io_error());
+}
+
+std::string in_plain_words(const stowhold::SaveError& error) {
+    if (error.kind() == stowhold::SaveError::Kind::Changed)
+        return stowhold::in_plain_words(stowhold::make_error_code(stowhold::SaveErrc::changed_on_disk));
+    return stowhold::in_plain_words(error.io_error());
 }
 
 TabId next_tab_id() {
@@ -44,16 +61,23 @@ Tab::Tab() : id_(next_tab_id()), doc_(stowhold::Document<Document>(Document{})) 
 
 Tab Tab::open_with(const std::filesystem::path& path, stowhold::DocumentStore& store) {
     const bool known = store.contains(path);
-    bool unread = false;
+    std::optional<std::string> unread;
     std::string text = read_text(path, unread);
     stowhold::DocHandle handle = store.open(path, std::move(text));
     // A record that existed already holds text some tab has shown; only a
     // record made from the unreadable file stands for nothing.
-    if (!known) handle.set_unread(unread);
+    if (!known) handle.set_unread(unread.has_value());
 
     Tab tab;
     tab.schema_ = Schema::for_file(handle.path());
     if (auto opened = SharedDocument::open(handle)) tab.doc_ = std::move(opened).value();
+    if (handle.unread() && unread) {
+        // Saving the empty document shown would empty the file: that waits
+        // for the user's choice, as for a file that became unreadable.
+        tab.conflict_ = false;
+        tab.unreadable_ = true;
+        tab.unreadable_cause_ = std::move(*unread);
+    }
     tab.note_watching();
     return tab;
 }
@@ -91,6 +115,7 @@ bool Tab::or_out_of_memory(F&& edit) {
         return true;
     } catch (const std::bad_alloc&) {
         report("out of memory: ", "the edit was not made");
+        fail("Out of memory", "the edit was not made");
         return false;
     }
 }
@@ -116,6 +141,17 @@ void Tab::commit() {
         if (!freed) break;
     }
     report("out of memory: ", "the edits stay unsaved and cannot be undone step by step");
+    fail("Out of memory", "the edits stay unsaved and cannot be undone step by step");
+}
+
+void Tab::fail(std::string what, std::string_view why) { failure_ = std::move(what) + ": " + std::string(why) + "."; }
+
+void Tab::settled_with_file() {
+    failure_.reset();
+    conflict_.reset();
+    unreadable_ = false;
+    deleted_ = false;
+    only_copy_ = false;
 }
 
 bool Tab::undo() {
@@ -131,24 +167,38 @@ bool Tab::redo() {
 }
 
 bool Tab::save() {
-    if (conflict_ || guards_unread_file()) return false;
+    if (conflict_ || guards_unread_file()) {
+        fail("Did not save " + title(), unreadable_ || !conflict_
+                                             ? "the file on disk cannot be read here, and would be lost"
+                                             : "the file was changed on disk by another program");
+        return false;
+    }
+    return write_own_file();
+}
+
+bool Tab::write_own_file() {
     auto result = doc_.edit([](auto& d) { return d.save(); });
     if (!result) {
         report("save failed: ", result.error().text());
+        fail("Could not save " + title(), in_plain_words(result.error()));
         return false;
     }
     if (doc_.handle()) doc_.handle()->set_unread(false);
+    settled_with_file();
     return true;
 }
 
 bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& store) {
-    const bool saved = doc_.edit([&](auto& d) {
-        if (d.write_to(path)) return false;
-        d.set_path(path);
-        return true;
+    const std::error_code error = doc_.edit([&](auto& d) {
+        auto ec = d.write_to(path);
+        if (!ec) d.set_path(path);
+        return ec;
     });
-    if (!saved) {
-        report("save failed: ", stowhold::SaveError::io({}).text());
+    if (error) {
+        std::string name = "untitled";
+        if (auto file = stowhold::file_name_of(path)) name = stowhold::replace_invalid_utf8(file->string());
+        report("save failed: ", stowhold::SaveError::io(error).text());
+        fail("Could not save as " + name, stowhold::in_plain_words(error));
         return false;
     }
     stowhold::DocHandle handle = store.write(path, doc_.document().value_text());
@@ -156,8 +206,7 @@ bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& st
     schema_ = Schema::for_file(handle.path());
     doc_.attach(std::move(handle));
     changed_elsewhere_ = false;
-    conflict_.reset();
-    unreadable_ = false;
+    settled_with_file();
     note_watching();
     return true;
 }
@@ -167,10 +216,10 @@ void Tab::reload_with(Reload&& reload) {
     auto result = doc_.edit(std::forward<Reload>(reload));
     if (!result) {
         report("reload failed: ", result.error().text());
+        fail("Could not reload " + title(), in_plain_words(result.error()));
         return;
     }
-    conflict_.reset();
-    unreadable_ = false;
+    settled_with_file();
 }
 
 void Tab::reload() {
@@ -196,15 +245,31 @@ Followed Tab::follow() {
         } else {
             weigh_conflict(std::move(theirs));
             unreadable_ = false;
+            deleted_ = false;
+            only_copy_ = false;
         }
     } else if (change == stowhold::DiskChange::Unreadable) {
         // The text shown is the last one readable; a save would put it over
         // whatever the other program wrote, so that waits for the user.
         conflict_ = false;
         unreadable_ = true;
-    } else if (change == stowhold::DiskChange::Reloaded) {
+        deleted_ = false;
+        only_copy_ = true;
+        if (const auto& because = doc_.document().unreadable_because()) unreadable_cause_ = in_plain_words(*because);
+    } else if (change == stowhold::DiskChange::Deleted) {
+        // Nothing left to choose between: a save writes the file again.
         conflict_.reset();
         unreadable_ = false;
+        deleted_ = true;
+        only_copy_ = true;
+    } else if (change == stowhold::DiskChange::Restored) {
+        const auto failure = failure_;
+        settled_with_file();
+        failure_ = failure;
+    } else if (change == stowhold::DiskChange::Reloaded) {
+        const auto failure = failure_;
+        settled_with_file();
+        failure_ = failure;
         followed.replaced = true;
     }
     return followed;
@@ -216,16 +281,11 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
     case ConflictChoice::ReloadFromDisk:
         reload();
         return true;
-    case ConflictChoice::Overwrite: {
+    case ConflictChoice::Overwrite:
         // A write that fails leaves the other program's file there, so the
         // notice stays for another choice.
-        const auto waiting = std::exchange(conflict_, std::nullopt);
-        if (path() && !save())
-            conflict_ = waiting;
-        else
-            unreadable_ = false;
+        if (path()) write_own_file();
         return false;
-    }
     case ConflictChoice::Merge:
         if (conflict_ == true && doc_.edit([](auto& d) { return d.merge_disk(); })) {
             conflict_.reset();

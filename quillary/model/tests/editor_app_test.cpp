@@ -1,5 +1,7 @@
 #include "quillary/editor_app.hpp"
 
+#include "stowhold/backup.hpp"
+
 #include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/scoped_env.hpp"
 #include "testsupport/temp_dir.hpp"
@@ -303,9 +305,16 @@ TEST(QuillaryEditorApp, AFileThatBecomesUnreadableIsShownAndNotWrittenOver) {
 
     write_file(dir / "a.txt", theirs);
     ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).disk_unreadable(); }));
+    EXPECT_TRUE(app.is_modified()) << "the file no longer holds the text shown";
     app.resolve_conflict(ConflictChoice::Overwrite);
+    ASSERT_EQ(app.pending(), Confirm(confirm::Overwrite{app.tab(0).id()})) << "overwriting is asked about first";
+    app.answer(ConfirmAnswer::Cancel);
+    EXPECT_EQ(read_file(dir / "a.txt"), theirs);
+    app.resolve_conflict(ConflictChoice::Overwrite);
+    app.answer(ConfirmAnswer::Overwrite);
     EXPECT_EQ(read_file(dir / "a.txt"), "k 2\n");
     EXPECT_FALSE(app.tab(0).conflict());
+    EXPECT_FALSE(app.is_modified());
 }
 
 TEST(QuillaryEditorApp, ConflictAnswers) {
@@ -365,6 +374,98 @@ TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     app.save();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "save failed: could not write file\n");
     EXPECT_TRUE(app.tab(0).is_modified());
+    EXPECT_EQ(app.tab(0).failure(), "Could not save a.txt: the file or its folder does not exist.");
+
+    // Quitting asks, and says why the save it started failed.
+    app.quit();
+    app.answer(ConfirmAnswer::Save);
+    EXPECT_EQ(app.pending(), Confirm(confirm::Quit{})) << "still asking";
+    EXPECT_FALSE(app.take_quit());
+
+    // The next save that succeeds ends the notice.
+    fs::create_directories(dir / "gone");
+    app.answer(ConfirmAnswer::Save);
+    EXPECT_TRUE(app.take_quit());
+    EXPECT_EQ(read_file(dir / "gone" / "a.txt"), "k 2\n");
+    EXPECT_FALSE(app.tab(0).failure());
+}
+
+// A file that cannot be read as text opens empty behind a notice that says
+// why; no save puts the empty or edited document over it, only an overwrite
+// the user confirmed, which keeps the file's bytes as backup 1.
+TEST(QuillaryEditorApp, FileThatCannotBeReadIsOverwrittenOnlyWhenConfirmed) {
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* cause;
+        bool overwritten;
+    };
+    const std::string latin1 = "# a\nk v\n\xff\xfe\n# b\nk2 v2\n";
+    for (const Case& c : {Case{"latin1.txt", false, "it is not UTF-8 text (the first byte that is not is at offset 8)", true},
+                          Case{"folder.txt", true, "it is not a regular file", false}}) {
+        TempDir dir;
+        testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+        const fs::path file = dir / c.name;
+        if (c.folder)
+            fs::create_directories(file / "inside");
+        else
+            write_file(file, latin1);
+        EditorApp app({file});
+        const Tab& tab = app.tab(0);
+        EXPECT_TRUE(tab.unreadable_from_the_start()) << c.name;
+        EXPECT_EQ(tab.unreadable_cause(), c.cause);
+        EXPECT_FALSE(app.is_modified()) << "nothing of it is shown, so nothing is lost by closing";
+
+        edit(app, command::AddEntry{{}});
+        app.save();
+        EXPECT_TRUE(tab.failure()) << c.name;
+        EXPECT_TRUE(tab.is_modified());
+        app.resolve_conflict(ConflictChoice::Overwrite);
+        ASSERT_EQ(app.pending(), Confirm(confirm::Overwrite{tab.id()}));
+        app.answer(ConfirmAnswer::Overwrite);
+        if (c.overwritten) {
+            EXPECT_EQ(read_file(file), tab.text());
+            EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), latin1) << "backup 1 holds the bytes replaced";
+            EXPECT_FALSE(tab.conflict());
+            EXPECT_FALSE(tab.failure());
+        } else {
+            EXPECT_TRUE(fs::is_directory(file / "inside"));
+            EXPECT_EQ(tab.failure(), "Could not save folder.txt: the path is a folder.");
+            EXPECT_TRUE(tab.conflict()) << "the notice stays for another choice";
+        }
+    }
+}
+
+// The file deleted while open: the tab holds the only copy of the text, so it
+// counts as unsaved until saved, and the save makes the file again as it was.
+TEST(QuillaryEditorApp, FileDeletedWhileOpenAsksBeforeQuittingAndIsMadeAgain) {
+    TempDir dir;
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    const fs::path file = dir / "a.txt";
+    write_file(file, "k 1\n");
+    fs::permissions(file, fs::perms(0640));
+    EditorApp app({file});
+    fs::remove(file);
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).deleted_on_disk(); }));
+    EXPECT_TRUE(app.is_modified());
+    EXPECT_EQ(app.title("q"), "*a.txt \u2014 q");
+
+    app.quit();
+    ASSERT_EQ(app.pending(), Confirm(confirm::Quit{}));
+    app.answer(ConfirmAnswer::Save);
+    EXPECT_TRUE(app.take_quit());
+    EXPECT_EQ(read_file(file), "k 1\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+    EXPECT_FALSE(app.tab(0).deleted_on_disk());
+    EXPECT_FALSE(app.is_modified());
+
+    // Discarding lets it go.
+    fs::remove(file);
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).deleted_on_disk(); }));
+    app.quit();
+    app.answer(ConfirmAnswer::Discard);
+    EXPECT_TRUE(app.take_quit());
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(QuillaryEditorApp, ClosingTheLastTabOnAFileReleasesItsRecord) {

@@ -153,10 +153,17 @@ TEST_F(QuillaryHostileDocuments, FileThatIsNoText) {
     EditorApp app({file});
     const Tab& tab = app.tab(0);
     EXPECT_TRUE(tab.document() == Document{});
+    EXPECT_TRUE(tab.unreadable_from_the_start());
     app.save();
     EXPECT_TRUE(read_file(file) == bytes) << "an unedited save wrote over the file";
 
     apply(app, command::AddEntry{{}});
+    app.save();
+    EXPECT_TRUE(read_file(file) == bytes) << "an edited save wrote over a file it could not read";
+    EXPECT_TRUE(tab.failure());
+    app.resolve_conflict(quillary::ConflictChoice::Overwrite);
+    ASSERT_TRUE(app.pending()) << "overwriting is asked about first";
+    app.answer(quillary::ConfirmAnswer::Overwrite);
     save_and_check(app, bytes);
 }
 

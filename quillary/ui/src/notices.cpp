@@ -78,10 +78,14 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
     }
     notice_frame([&] {
         const std::string text =
-            tab.disk_unreadable()
-                ? tab.title() + " was changed by another program and can no longer be read here (it is not "
-                                "UTF-8 text, or not a file it may read). The last readable version is shown. "
-                                "Saving is blocked until you choose."
+            tab.unreadable_from_the_start()
+                ? tab.title() + " cannot be read here: " + tab.unreadable_cause() +
+                      ". Nothing of it is shown, and saving is blocked so that it is not overwritten; "
+                      "overwriting it asks first."
+            : tab.disk_unreadable()
+                ? tab.title() + " was changed by another program and can no longer be read here: " +
+                      tab.unreadable_cause() +
+                      ". The last readable version is shown. Saving is blocked until you choose."
                 : tab.title() + " was changed by another program, and you have unsaved changes here. "
                                 "Saving is blocked until you choose.";
         ImGui::TextWrapped("%s", text.c_str());
@@ -114,6 +118,26 @@ std::optional<ElsewhereChoice> changed_elsewhere_ui(const Tab& tab) {
     return choice;
 }
 
+// The file is gone from disk: the tab holds the only copy of its text.
+void deleted_ui(const Tab& tab) {
+    notice_frame([&] {
+        const std::string text = tab.title() +
+                                 " was deleted on disk. Its text is only here now: save to write the file "
+                                 "again, or close the tab to let it go.";
+        ImGui::TextWrapped("%s", text.c_str());
+    });
+}
+
+// A save, reload or edit failed; true once the user has read why.
+bool failure_ui(const std::string& failure) {
+    bool read = false;
+    notice_frame([&] {
+        ImGui::TextWrapped("%s", failure.c_str());
+        read = button_with_hover("OK##failure", "Hide this notice");
+    });
+    return read;
+}
+
 // True once the user has read it.
 bool unwatched_ui(const Tab& tab) {
     bool read = false;
@@ -132,6 +156,15 @@ bool unwatched_ui(const Tab& tab) {
 void notices_ui(EditorApp& app) {
     const Tab* tab = app.active_tab();
     if (!tab) return;
+    if (const auto& failure = tab->failure()) {
+        const bool read = failure_ui(*failure);
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+        if (read) app.dismiss_failure();
+    }
+    if (tab->deleted_on_disk()) {
+        deleted_ui(*tab);
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    }
     if (const auto mergeable = tab->conflict()) {
         const auto choice = disk_conflict_ui(*tab, *mergeable);
         ImGui::Dummy(ImVec2(0.0f, 4.0f));

@@ -1,8 +1,9 @@
 #pragma once
-// The notices above the active tab's document, in the warning colour: its
-// file was changed by another program while there are unsaved edits here (or
-// can no longer be read), it was changed in another tab, its folder cannot be
-// watched. Each offers its answers as buttons.
+// The notices above the active tab's document, in the warning colour: a save,
+// reload or edit failed (and why), its file was deleted on disk, changed by
+// another program while there are unsaved edits here (or cannot be read), it
+// was changed in another tab, its folder cannot be watched. Each offers its
+// answers as buttons.
 
 #include "quillary/editor_app.hpp"
 

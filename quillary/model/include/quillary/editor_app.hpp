@@ -35,12 +35,18 @@ struct Reload {
     TabId tab = 0;
     friend bool operator==(Reload, Reload) = default;
 };
+// Writing the tab's text over a file that cannot be read here.
+struct Overwrite {
+    TabId tab = 0;
+    friend bool operator==(Overwrite, Overwrite) = default;
+};
 } // namespace confirm
 
-using Confirm = std::variant<confirm::Quit, confirm::CloseTab, confirm::Reload>;
+using Confirm = std::variant<confirm::Quit, confirm::CloseTab, confirm::Reload, confirm::Overwrite>;
 
-// The answer to the unsaved-changes confirmation.
-enum class ConfirmAnswer { Save, Discard, Cancel };
+// The answer to a confirmation: Save, Discard or Cancel for unsaved changes,
+// Overwrite or Cancel for writing over an unreadable file.
+enum class ConfirmAnswer { Save, Discard, Cancel, Overwrite };
 
 // Asks the user where to save: starting folder and suggested file name (empty
 // for none); no value when cancelled.
@@ -107,6 +113,8 @@ public:
     // Records the active tab's edits as one undo step.
     void commit();
     void answer(ConfirmAnswer answer);
+    // Answers the active tab's disk notice; overwriting a file that cannot be
+    // read is asked about first.
     void resolve_conflict(ConflictChoice choice);
     void take_their_version();
     void keep_mine();
@@ -114,6 +122,8 @@ public:
     void follow_outside_changes();
     // The active tab's user has read that its file is not watched.
     void dismiss_unwatched_notice();
+    // The active tab's user has read why its last save or reload failed.
+    void dismiss_failure();
 
 private:
     Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }

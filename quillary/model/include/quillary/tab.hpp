@@ -41,13 +41,16 @@ public:
 
     // Shows the file, sharing its record with other tabs on it. A file that
     // cannot be read, or is not UTF-8, opens as an empty document under its
-    // name, nothing reported; its record then stays marked unread.
+    // name with the unreadable-file notice (saving blocked until the user
+    // chooses); its record then stays marked unread.
     static Tab open_with(const std::filesystem::path& path, stowhold::DocumentStore& store);
 
     TabId id() const { return id_; }
     // The file's name, or "untitled".
     std::string title() const;
-    bool is_modified() const { return doc_.document().is_modified(); }
+    // Holds text that is nowhere else: unsaved edits, or the text of a file
+    // that was deleted or made unreadable since it was read.
+    bool is_modified() const { return doc_.document().is_modified() || only_copy_; }
     const std::optional<std::filesystem::path>& path() const { return doc_.document().path(); }
     const Document& document() const { return doc_.document().value(); }
     // The text a save would write.
@@ -61,6 +64,16 @@ public:
     // The conflict waiting is with a file that can no longer be read (not
     // UTF-8 text, or not readable at all): there is nothing to merge.
     bool disk_unreadable() const { return conflict_ && unreadable_; }
+    // The file could not be read when the tab opened it: nothing of it is
+    // shown.
+    bool unreadable_from_the_start() const { return disk_unreadable() && !only_copy_; }
+    // Why the file cannot be read, in plain words ("permission denied").
+    const std::string& unreadable_cause() const { return unreadable_cause_; }
+    // The file was deleted (or renamed away) on disk; a save makes it again.
+    bool deleted_on_disk() const { return deleted_; }
+    // The last save, reload or edit that failed, in a sentence that says why;
+    // shown until dismissed or the next save or reload succeeds.
+    const std::optional<std::string>& failure() const { return failure_; }
     // Whether the versions of a conflict merge is still being worked out.
     bool weighing() const { return weighing_.valid(); }
     // Another tab on the file published a text this tab, with edits of its
@@ -81,14 +94,14 @@ public:
     void commit();
     bool undo();
     bool redo();
-    // Saves to the tab's own file; false (reported on standard error) when it
-    // failed, and nothing at all while a conflict waits or for the empty
-    // document of an unread file. Needs a path: check path() first.
+    // Saves to the tab's own file; false when it failed (see failure(), and
+    // standard error), and nothing at all while a conflict waits or for the
+    // empty document of an unread file. Needs a path: check path() first.
     bool save();
     // Saves under `path` and ties the tab to that file; false when it failed.
     bool save_to(const std::filesystem::path& path, stowhold::DocumentStore& store);
-    // Replaces the document with the file's text; reports a failure on
-    // standard error and keeps the document.
+    // Replaces the document with the file's text; a failure keeps the
+    // document (see failure()).
     void reload();
     // Catches up with other tabs on the file and with the disk.
     Followed follow();
@@ -99,6 +112,7 @@ public:
     void take_their_version();
     void keep_mine();
     void dismiss_unwatched_notice() { unwatched_notice_ = false; }
+    void dismiss_failure() { failure_.reset(); }
 
 private:
     // Starts working out whether the version on disk would merge into the
@@ -112,6 +126,11 @@ private:
     void note_watching();
     template <class F>
     bool or_out_of_memory(F&& edit);
+    // Writes the document over its file, whatever the file holds now.
+    bool write_own_file();
+    void fail(std::string what, std::string_view why);
+    // The file holds the tab's text again, or it was taken from the file.
+    void settled_with_file();
 
     TabId id_;
     SharedDocument doc_;
@@ -120,6 +139,10 @@ private:
     std::optional<bool> conflict_;
     std::future<bool> weighing_;
     bool unreadable_ = false;
+    std::string unreadable_cause_;
+    bool deleted_ = false;
+    bool only_copy_ = false;
+    std::optional<std::string> failure_;
     bool unwatched_notice_ = false;
 };
 
