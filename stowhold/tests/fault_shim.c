@@ -15,14 +15,18 @@
 // With FAULT_SHIM_NO_TMPFILE set in the environment, every open with
 // O_TMPFILE fails with EOPNOTSUPP, as on a file system without unnamed files.
 //
+// Every thread calls through here, the sanitizers' own threads included (their
+// symbolizer opens files while it holds their locks). So the arming state is
+// the arming thread's own, never shared, and the real functions' addresses
+// are atomics.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,16 +40,17 @@
 
 #define FAULT_SHIM_KILL (-9)
 
-static int armed;
-static pthread_t arming_thread;
-static long counted;
-static long fail_at;
-static int fail_error;
-static const char* failed_call = "";
-static char only_name[32];
+// Initial-exec: reading it is one load, with no allocation or lock behind it.
+#define OWN_THREAD __thread __attribute__((tls_model("initial-exec")))
+
+static OWN_THREAD int armed;
+static OWN_THREAD long counted;
+static OWN_THREAD long fail_at;
+static OWN_THREAD int fail_error;
+static OWN_THREAD const char* failed_call = "";
+static OWN_THREAD char only_name[32];
 
 __attribute__((visibility("default"))) void fault_shim_arm(long n, int error) {
-    arming_thread = pthread_self();
     counted = 0;
     fail_at = n;
     fail_error = error;
@@ -68,7 +73,7 @@ __attribute__((visibility("default"))) const char* fault_shim_failed_call(void) 
 
 // True when this call is the one to fail; errno is then set.
 static int fails(const char* name) {
-    if (!armed || !pthread_equal(pthread_self(), arming_thread)) return 0;
+    if (!armed) return 0;
     if (only_name[0] && strcmp(name, only_name) != 0) return 0;
     if (++counted != fail_at) return 0;
     failed_call = name;
@@ -81,15 +86,26 @@ static int fails(const char* name) {
     return 1;
 }
 
-#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+// The real function, looked up once by whichever thread calls first; the
+// lookup gives every thread the same address.
+#define REAL(name)                                                                   \
+    static _Atomic(__typeof__(&name)) real_##name;                                  \
+    static __typeof__(&name) real_of_##name(void) {                                  \
+        __typeof__(&name) f = atomic_load_explicit(&real_##name, memory_order_relaxed); \
+        if (!f) {                                                                    \
+            f = (__typeof__(&name))dlsym(RTLD_NEXT, #name);                          \
+            atomic_store_explicit(&real_##name, f, memory_order_relaxed);            \
+        }                                                                            \
+        return f;                                                                    \
+    }
 
 // Functions with a fixed argument list.
-#define WRAP(ret, name, params, args, fail_value)          \
-    ret name params {                                      \
-        static __typeof__(&name) real;                     \
-        if (!real) real = REAL(name);                      \
-        if (fails(#name)) return fail_value;               \
-        return real args;                                  \
+#define WRAP(ret, name, params, args, fail_value) \
+    ret name params;                              \
+    REAL(name)                                    \
+    ret name params {                             \
+        if (fails(#name)) return fail_value;      \
+        return real_of_##name() args;             \
     }
 
 WRAP(ssize_t, read, (int fd, void* buf, size_t n), (fd, buf, n), -1)
@@ -152,9 +168,8 @@ WRAP(ssize_t, sendfile, (int out, int in, off_t* at, size_t n), (out, in, at, n)
 
 // The opening calls take a mode only with O_CREAT or O_TMPFILE.
 #define WRAP_OPEN(name, params, args_with_mode, ...)                     \
+    REAL(name)                                                           \
     int name params {                                                    \
-        static __typeof__(&name) real;                                   \
-        if (!real) real = REAL(name);                                    \
         mode_t mode = 0;                                                 \
         if (flags & (O_CREAT | O_TMPFILE)) {                             \
             va_list ap;                                                  \
@@ -167,7 +182,7 @@ WRAP(ssize_t, sendfile, (int out, int in, off_t* at, size_t n), (out, in, at, n)
             errno = EOPNOTSUPP;                                          \
             return -1;                                                   \
         }                                                                \
-        return real args_with_mode;                                      \
+        return real_of_##name() args_with_mode;                          \
     }
 
 WRAP_OPEN(open, (const char* p, int flags, ...), (p, flags, mode))
@@ -175,9 +190,4 @@ WRAP_OPEN(open64, (const char* p, int flags, ...), (p, flags, mode))
 WRAP_OPEN(openat, (int d, const char* p, int flags, ...), (d, p, flags, mode))
 WRAP_OPEN(openat64, (int d, const char* p, int flags, ...), (d, p, flags, mode))
 
-int creat(const char* p, mode_t m) {
-    static __typeof__(&creat) real;
-    if (!real) real = REAL(creat);
-    if (fails("creat")) return -1;
-    return real(p, m);
-}
+WRAP(int, creat, (const char* p, mode_t m), (p, m), -1)
