@@ -19,7 +19,7 @@ void report(std::string_view prefix, std::string_view text) {
 }
 
 std::string not_utf8(std::size_t position) {
-    return "it is not UTF-8 text (the first byte that is not is at offset " + std::to_string(position) + ")";
+    return "it is not UTF-8 text (the first invalid byte is at offset " + std::to_string(position) + ")";
 }
 
 // The file's text; empty when it is missing, unreadable or not UTF-8.
@@ -185,7 +185,14 @@ bool Tab::write_own_file() {
     }
     if (doc_.handle()) doc_.handle()->set_unread(false);
     settled_with_file();
+    note_not_kept();
     return true;
+}
+
+// Saved, but the file lost something it had: worth a notice, not an error.
+void Tab::note_not_kept() {
+    const stowhold::NotKept& lost = doc_.document().not_kept();
+    if (lost.any()) failure_ = "Saved " + title() + ", but these could not be kept: " + lost.describe() + ".";
 }
 
 bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& store) {
@@ -207,6 +214,7 @@ bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& st
     doc_.attach(std::move(handle));
     changed_elsewhere_ = false;
     settled_with_file();
+    note_not_kept();
     note_watching();
     return true;
 }

@@ -401,7 +401,7 @@ TEST(QuillaryEditorApp, FileThatCannotBeReadIsOverwrittenOnlyWhenConfirmed) {
         bool overwritten;
     };
     const std::string latin1 = "# a\nk v\n\xff\xfe\n# b\nk2 v2\n";
-    for (const Case& c : {Case{"latin1.txt", false, "it is not UTF-8 text (the first byte that is not is at offset 8)", true},
+    for (const Case& c : {Case{"latin1.txt", false, "it is not UTF-8 text (the first invalid byte is at offset 8)", true},
                           Case{"folder.txt", true, "it is not a regular file", false}}) {
         TempDir dir;
         testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());

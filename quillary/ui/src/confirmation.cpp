@@ -22,9 +22,8 @@ std::optional<ConfirmAnswer> overwrite_ui(const EditorApp& app) {
     const auto tabs = app.pending_tabs();
     if (tabs.empty()) return ConfirmAnswer::Cancel; // the tab went away meanwhile
     const Tab& tab = app.tab(tabs.front());
-    const std::string message = "Write the text shown here over " + tab.title() + "?\nThe file cannot be read here (" +
-                                tab.unreadable_cause() + "); what it holds now is kept as its first backup." +
-                                failures_of(app);
+    const std::string message = "Write the text shown here over " + tab.title() + "?\nThe file cannot be read here: " +
+                                tab.unreadable_cause() + ". What it holds now is kept as its first backup.";
     const auto answer = framewick::confirm::confirm_overwrite(toolkit::context(), message);
     if (!answer) return std::nullopt;
     return *answer == framewick::confirm::OverwriteAnswer::Overwrite ? ConfirmAnswer::Overwrite

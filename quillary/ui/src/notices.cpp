@@ -62,19 +62,22 @@ bool button_with_hover(const char* label, const char* hover) {
 }
 
 // The file changed on disk while there are edits here; R, O and M answer it
-// while no field has the keyboard.
-std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable) {
+// while no field has the keyboard and no dialog is open. The keys that
+// answered are consumed: the overwrite dialog an O opens must not take the
+// same press as its own answer.
+std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable, bool keys) {
     std::optional<ConflictChoice> choice;
-    if (!toolkit::keyboard_focus()) {
-        for (const toolkit::Event& event : toolkit::input().events()) {
-            const auto* press = std::get_if<toolkit::KeyPress>(&event);
-            if (!press || press->modifiers.ctrl || press->modifiers.shift || press->modifiers.alt ||
-                press->modifiers.super || press->modifiers.command)
-                continue;
-            if (press->key == Key::R) choice = ConflictChoice::ReloadFromDisk;
-            if (press->key == Key::O) choice = ConflictChoice::Overwrite;
-            if (press->key == Key::M) choice = ConflictChoice::Merge;
-        }
+    if (keys && !toolkit::keyboard_focus()) {
+        toolkit::input().consume_keys([&](const toolkit::KeyPress& press) {
+            if (press.modifiers.ctrl || press.modifiers.shift || press.modifiers.alt || press.modifiers.super ||
+                press.modifiers.command)
+                return false;
+            if (press.key == Key::R) choice = ConflictChoice::ReloadFromDisk;
+            else if (press.key == Key::O) choice = ConflictChoice::Overwrite;
+            else if (press.key == Key::M) choice = ConflictChoice::Merge;
+            else return false;
+            return true;
+        });
     }
     notice_frame([&] {
         const std::string text =
@@ -166,7 +169,7 @@ void notices_ui(EditorApp& app) {
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
     }
     if (const auto mergeable = tab->conflict()) {
-        const auto choice = disk_conflict_ui(*tab, *mergeable);
+        const auto choice = disk_conflict_ui(*tab, *mergeable, !app.pending());
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
         if (choice) app.resolve_conflict(*choice);
     }

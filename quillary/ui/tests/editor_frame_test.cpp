@@ -680,6 +680,58 @@ TEST(QuillaryEditorFrame, DiskConflictKeys) {
     }
 }
 
+// A file that is not UTF-8: its notice says why; Ctrl+S is refused with a
+// notice of its own; O asks before anything is written, and the press that
+// opened the dialog is not taken as its answer.
+TEST(QuillaryEditorFrame, UnreadableFileIsOverwrittenOnlyOnceConfirmed) {
+    TempDir dir;
+    const std::string bytes = "# a\nk v\n\xff\xfe\n";
+    write_file(dir / "f.txt", bytes);
+    Editor e({dir / "f.txt"});
+    EXPECT_NE(e.shown.find("f.txt cannot be read here: it is not UTF-8 text (the first invalid byte is at offset 8)."),
+              std::string::npos)
+        << e.shown;
+    e.edit(0, command::AddEntry{{}});
+    e.h.key(Key::S, command_key);
+    e.h.frame();
+    EXPECT_NE(e.shown.find("Did not save f.txt: the file on disk cannot be read here, and would be lost."),
+              std::string::npos)
+        << e.shown;
+    EXPECT_EQ(read_file(dir / "f.txt"), bytes);
+
+    e.h.key(Key::O);
+    e.h.frame();
+    EXPECT_EQ(read_file(dir / "f.txt"), bytes) << "the O that asked answered too";
+    EXPECT_NE(e.shown.find("Write the text shown here over f.txt?"), std::string::npos) << e.shown;
+    e.h.key(Key::Escape);
+    e.h.frame();
+    EXPECT_FALSE(e.app.pending());
+    EXPECT_EQ(read_file(dir / "f.txt"), bytes);
+
+    e.h.key(Key::O);
+    e.h.frame();
+    e.h.key(Key::O);
+    e.h.frame();
+    EXPECT_EQ(read_file(dir / "f.txt"), "key\n");
+    EXPECT_EQ(e.shown.find("cannot be read"), std::string::npos) << e.shown;
+}
+
+// The file deleted while open: a notice, and the tab counts as unsaved.
+TEST(QuillaryEditorFrame, DeletedFileNotice) {
+    TempDir dir;
+    write_file(dir / "f.txt", "k v\n");
+    Editor e({dir / "f.txt"});
+    fs::remove(dir / "f.txt");
+    ASSERT_TRUE(e.wait_for([&] { return e.tab(0).deleted_on_disk(); }));
+    e.h.frame();
+    EXPECT_NE(e.shown.find("f.txt was deleted on disk. Its text is only here now"), std::string::npos) << e.shown;
+    EXPECT_EQ(e.app.title("q"), "*f.txt \u2014 q");
+    e.h.key(Key::S, command_key);
+    e.h.frame();
+    EXPECT_EQ(read_file(dir / "f.txt"), "k v\n");
+    EXPECT_EQ(e.shown.find("deleted on disk"), std::string::npos) << e.shown;
+}
+
 TEST(QuillaryEditorFrame, ChangedElsewhereNotice) {
     for (const bool take : {true, false}) {
         TempDir dir;

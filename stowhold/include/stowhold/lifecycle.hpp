@@ -190,6 +190,8 @@ public:
     // those the last poll, reload, save or merge read or wrote.
     const DiskState& seen() const { return seen_; }
     unsigned backups() const { return backups_; }
+    // What the last save could not carry over from the file it replaced.
+    const NotKept& not_kept() const { return not_kept_; }
 
     bool is_modified() const { return dirty_ || history_.saved() != history_.cursor(); }
 
@@ -320,6 +322,7 @@ public:
         }
         disk_text_ = text;
         disk_value_.reset();
+        not_kept_ = replaced.not_kept;
         commit();
         history_.mark_saved();
         replaced.state.bytes = text;
@@ -496,6 +499,7 @@ private:
     std::optional<OpenError<ParseError<T>>> unreadable_because_;
     // The permission bits of the file at path_ before it was deleted.
     std::optional<unsigned> former_mode_;
+    NotKept not_kept_;
     // The text last known on disk; or, until someone reads it, the value it
     // is the text of.
     mutable Text disk_text_;

@@ -71,8 +71,9 @@ public:
     const std::string& unreadable_cause() const { return unreadable_cause_; }
     // The file was deleted (or renamed away) on disk; a save makes it again.
     bool deleted_on_disk() const { return deleted_; }
-    // The last save, reload or edit that failed, in a sentence that says why;
-    // shown until dismissed or the next save or reload succeeds.
+    // The last save, reload or edit that failed, in a sentence that says why
+    // (or a save that could not keep all the file had); shown until
+    // dismissed or the next save or reload succeeds.
     const std::optional<std::string>& failure() const { return failure_; }
     // Whether the versions of a conflict merge is still being worked out.
     bool weighing() const { return weighing_.valid(); }
@@ -131,6 +132,7 @@ private:
     void fail(std::string what, std::string_view why);
     // The file holds the tab's text again, or it was taken from the file.
     void settled_with_file();
+    void note_not_kept();
 
     TabId id_;
     SharedDocument doc_;
