@@ -103,6 +103,32 @@ std::optional<OverwriteAnswer> confirm_overwrite(toolkit::Context& context, std:
     return answer;
 }
 
+std::optional<ChangingRowsAnswer> confirm_changing_rows(toolkit::Context& context, std::string_view message) {
+    std::optional<ChangingRowsAnswer> answer;
+    toolkit::FrameInput& input = context.input();
+    if (take_press(input, Key::Escape, any_modifiers)) answer = ChangingRowsAnswer::Cancel;
+    if (take_press(input, Key::F, bare)) answer = ChangingRowsAnswer::ShowFirst;
+    if (take_press(input, Key::S, bare)) answer = ChangingRowsAnswer::SaveAnyway;
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    const toolkit::StyleColors fill = floating_fill();
+    const toolkit::Window window("Some rows will change", dialog_flags);
+    if (!window) return answer;
+
+    label(message);
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    if (ImGui::Button("Cancel (Esc)")) answer = ChangingRowsAnswer::Cancel;
+    toolkit::mark("confirm_changing_rows.cancel");
+    ImGui::SameLine();
+    if (ImGui::Button("Show the first (F)")) answer = ChangingRowsAnswer::ShowFirst;
+    toolkit::mark("confirm_changing_rows.show_first");
+    ImGui::SameLine();
+    if (ImGui::Button("Save anyway (S)")) answer = ChangingRowsAnswer::SaveAnyway;
+    toolkit::mark("confirm_changing_rows.save_anyway");
+    return answer;
+}
+
 std::optional<ConflictAnswer> resolve_conflict(toolkit::Context& context, std::string_view name) {
     std::optional<ConflictAnswer> answer;
     toolkit::FrameInput& input = context.input();

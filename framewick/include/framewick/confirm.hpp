@@ -14,7 +14,8 @@
 // field elsewhere has the focus. Keys that answered are consumed.
 //
 // The buttons are marked (toolkit::mark) "confirm_unsaved.cancel", ".save" and
-// ".discard", "confirm_overwrite.cancel" and ".overwrite", and
+// ".discard", "confirm_overwrite.cancel" and ".overwrite",
+// "confirm_changing_rows.cancel", ".show_first" and ".save_anyway", and
 // "resolve_conflict.reload" and ".overwrite".
 
 #include <toolkit/context.hpp>
@@ -27,6 +28,7 @@ namespace framewick::confirm {
 enum class UnsavedAnswer { Save, Discard, Cancel };
 enum class ConflictAnswer { Reload, Overwrite };
 enum class OverwriteAnswer { Overwrite, Cancel };
+enum class ChangingRowsAnswer { SaveAnyway, Cancel, ShowFirst };
 
 // "Unsaved changes", centred on the screen: `message`, then "Cancel (Esc)",
 // "Save (S)" and "Discard (D)". Escape cancels whatever modifiers are held;
@@ -37,6 +39,11 @@ std::optional<UnsavedAnswer> confirm_unsaved(toolkit::Context& context, std::str
 // (Esc)" and "Overwrite (O)". Escape cancels whatever modifiers are held; O
 // counts only without any modifier.
 std::optional<OverwriteAnswer> confirm_overwrite(toolkit::Context& context, std::string_view message);
+
+// "Some rows will change", centred on the screen: `message`, then "Cancel
+// (Esc)", "Show the first (F)" and "Save anyway (S)". Escape cancels whatever
+// modifiers are held; F and S count only without any modifier.
+std::optional<ChangingRowsAnswer> confirm_changing_rows(toolkit::Context& context, std::string_view message);
 
 // "File changed on disk", at the top centre: offers to reload the file
 // `name` or overwrite it. R and O answer without modifiers; nothing cancels.

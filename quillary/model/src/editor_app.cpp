@@ -32,6 +32,8 @@ std::vector<std::size_t> EditorApp::pending_tabs() const {
         if (auto i = index_of(reload->tab)) concerned.push_back(*i);
     } else if (const auto* overwrite = std::get_if<confirm::Overwrite>(&*pending_)) {
         if (auto i = index_of(overwrite->tab)) concerned.push_back(*i);
+    } else if (const auto* rows = std::get_if<confirm::ChangingRows>(&*pending_)) {
+        if (auto i = index_of(rows->tab)) concerned.push_back(*i);
     }
     return concerned;
 }
@@ -60,6 +62,10 @@ bool EditorApp::any_file() const {
 
 bool EditorApp::take_quit() {
     return std::exchange(quit_, false);
+}
+
+std::optional<ChangingRow> EditorApp::take_row_to_show() {
+    return std::exchange(to_show_, std::nullopt);
 }
 
 void EditorApp::set_active(std::size_t index) {
@@ -133,19 +139,27 @@ void EditorApp::quit() {
 
 void EditorApp::save() { save_tab(active_); }
 
-void EditorApp::save_tab(std::size_t index) {
-    if (index >= tabs_.size()) return;
+bool EditorApp::save_tab(std::size_t index, bool rows_accepted) {
+    if (index >= tabs_.size()) return true;
     Tab& tab = tabs_[index];
+    if (!rows_accepted) {
+        ChangingRows rows = rows_that_change(tab.document());
+        if (rows.count > 0) {
+            pending_ = confirm::ChangingRows{tab.id(), rows.count, std::move(*rows.first)};
+            return false;
+        }
+    }
     if (!tab.path()) {
         set_active(index);
         ask_save_path();
-        return;
+        return true;
     }
     // The disk first: a change not yet noticed becomes the conflict notice
     // instead of being written over. A save that finds the file changed all
     // the same (written meanwhile, or no watcher) shows the notice at once.
     follow_tab(index);
     if (!tab.save()) follow_tab(index);
+    return true;
 }
 
 void EditorApp::save_as() { ask_save_path(); }
@@ -209,7 +223,27 @@ void EditorApp::answer(ConfirmAnswer answer) {
     const Confirm pending = *pending_;
     const std::vector<std::size_t> concerned = pending_tabs();
     pending_.reset();
-    if (answer == ConfirmAnswer::Cancel) return;
+    if (answer == ConfirmAnswer::Cancel) {
+        resume_.reset();
+        return;
+    }
+    if (const auto* rows = std::get_if<confirm::ChangingRows>(&pending)) {
+        const auto i = index_of(rows->tab);
+        if (!i) return;
+        if (answer == ConfirmAnswer::ShowFirst) {
+            resume_.reset();
+            set_active(*i);
+            to_show_ = rows->first;
+        } else if (answer == ConfirmAnswer::SaveAnyway) {
+            save_tab(*i, true);
+            // Saved: on with the confirmation that asked for the save.
+            if (auto resume = std::exchange(resume_, std::nullopt); resume && !pending_) {
+                pending_ = std::move(resume);
+                this->answer(ConfirmAnswer::Save);
+            }
+        }
+        return;
+    }
     if (const auto* overwrite = std::get_if<confirm::Overwrite>(&pending)) {
         const auto i = index_of(overwrite->tab);
         if (answer == ConfirmAnswer::Overwrite && i && tabs_[*i].resolve_conflict(ConflictChoice::Overwrite) &&
@@ -217,12 +251,16 @@ void EditorApp::answer(ConfirmAnswer answer) {
             ++replacements_;
         return;
     }
-    if (answer == ConfirmAnswer::Overwrite) return;
+    if (answer != ConfirmAnswer::Save && answer != ConfirmAnswer::Discard) return;
     if (answer == ConfirmAnswer::Save) {
         std::vector<TabId> ids;
         for (std::size_t i : concerned) ids.push_back(tabs_[i].id());
-        for (const TabId id : ids)
-            if (auto i = index_of(id)) save_tab(*i);
+        for (const TabId id : ids) {
+            if (auto i = index_of(id); i && !save_tab(*i)) {
+                resume_ = pending; // asked about its rows first
+                return;
+            }
+        }
         // Whatever could not be saved (or was not given a path) keeps asking.
         for (const TabId id : ids) {
             if (auto i = index_of(id); i && tabs_[*i].is_modified()) {

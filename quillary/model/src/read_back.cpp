@@ -2,6 +2,8 @@
 
 #include "line_format.hpp"
 
+#include <vector>
+
 namespace quillary {
 namespace {
 
@@ -51,6 +53,25 @@ std::optional<std::string> unless_it_reads_back(const Write& write, const line_f
     return describe_lines(text);
 }
 
+// Most entries: a plain key and a one-line value. Only what this lets
+// through needs the full reading.
+bool plainly_reads_back(const Entry& entry) {
+    if (entry.key.empty() || entry.key.front() == '#') return false;
+    if (entry.key.find_first_of(" \t\r\n") != std::string::npos) return false;
+    if (entry.value.find('\n') != std::string::npos) return false;
+    return entry.value.empty() || entry.value.back() != '\r';
+}
+
+void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& section, ChangingRows& rows) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (plainly_reads_back(entry)) continue;
+        auto note = entry_reads_back_as(entry);
+        if (!note) continue;
+        if (rows.count++ == 0) rows.first = ChangingRow{section, i, std::move(*note)};
+    }
+}
+
 } // namespace
 
 std::optional<std::string> entry_reads_back_as(const Entry& entry) {
@@ -61,6 +82,35 @@ std::optional<std::string> entry_reads_back_as(const Entry& entry) {
 std::optional<std::string> name_reads_back_as(std::string_view name, std::size_t depth) {
     return unless_it_reads_back([&](auto& sink) { line_format::header_line(sink, depth, name); },
                                 line_format::HeaderLine{depth, name});
+}
+
+// Sections in the order of the text, without recursion: a file may nest
+// thousands of levels deep.
+ChangingRows rows_that_change(const Document& document) {
+    ChangingRows rows;
+    count_entries(document.entries, {}, rows);
+    struct Place {
+        const SharedList<Section>* list;
+        std::size_t next;
+    };
+    std::vector<Place> stack{{&document.sections, 0}};
+    arbolet::NodePath path;
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        if (place.next == place.list->size()) {
+            stack.pop_back();
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        const std::size_t index = place.next++;
+        const Section& section = (*place.list)[index];
+        path.push_back(index);
+        if (auto note = name_reads_back_as(section.name, path.size()))
+            if (rows.count++ == 0) rows.first = ChangingRow{path, std::nullopt, std::move(*note)};
+        count_entries(section.entries, path, rows);
+        stack.push_back({&section.sections, 0});
+    }
+    return rows;
 }
 
 } // namespace quillary

@@ -390,6 +390,49 @@ TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     EXPECT_FALSE(app.tab(0).failure());
 }
 
+// A text with rows that will not read back as they stand is saved only once
+// the user said so: from the save key, and from a confirmation's Save, which
+// goes on once the rows are settled.
+TEST(QuillaryEditorApp, RowsThatWillNotReadBackAreAskedAboutBeforeSaving) {
+    TempDir dir;
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    write_file(dir / "a.txt", "# A\n\nk 1\nj 2\n");
+    EditorApp app({dir / "a.txt"});
+    edit(app, command::SetValue{{0}, 1, "two\nlines"});
+    app.save();
+    const auto* asked = std::get_if<confirm::ChangingRows>(&app.pending().value());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->count, 1u);
+    EXPECT_EQ(asked->first.reads_back_as,
+              "the key \u201cj\u201d with the value \u201ctwo\u201d\nthe key \u201clines\u201d with no value");
+    EXPECT_EQ(asked->first.section, (arbolet::NodePath{0}));
+    EXPECT_EQ(asked->first.entry, 1u);
+    EXPECT_EQ(read_file(dir / "a.txt"), "# A\n\nk 1\nj 2\n");
+
+    app.answer(ConfirmAnswer::ShowFirst);
+    EXPECT_FALSE(app.pending());
+    const auto shown = app.take_row_to_show();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->section, (arbolet::NodePath{0}));
+    EXPECT_EQ(shown->entry, 1u);
+    EXPECT_FALSE(app.take_row_to_show()) << "the row is shown once";
+    EXPECT_EQ(read_file(dir / "a.txt"), "# A\n\nk 1\nj 2\n");
+
+    app.save();
+    app.answer(ConfirmAnswer::Cancel);
+    EXPECT_EQ(read_file(dir / "a.txt"), "# A\n\nk 1\nj 2\n");
+
+    // Quit, Save: asked about the rows, then saved and quit.
+    app.quit();
+    app.answer(ConfirmAnswer::Save);
+    ASSERT_TRUE(std::holds_alternative<confirm::ChangingRows>(app.pending().value()));
+    EXPECT_FALSE(app.take_quit());
+    app.answer(ConfirmAnswer::SaveAnyway);
+    EXPECT_EQ(read_file(dir / "a.txt"), "# A\n\nk 1\nj two\nlines\n");
+    EXPECT_FALSE(app.pending());
+    EXPECT_TRUE(app.take_quit());
+}
+
 // A file that cannot be read as text opens empty behind a notice that says
 // why; no save puts the empty or edited document over it, only an overwrite
 // the user confirmed, which keeps the file's bytes as backup 1.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using quillary::Entry;
@@ -44,6 +46,48 @@ TEST(QuillaryReadBack, NamesThatDoNotReadBackAsTheyStand) {
     EXPECT_EQ(quillary::name_reads_back_as(" outer ", 2).value_or(""), "a header \u201couter\u201d of depth 2");
     EXPECT_EQ(quillary::name_reads_back_as("two\nlines", 1).value_or(""),
               "a header \u201ctwo\u201d of depth 1\nthe key \u201clines\u201d with no value");
+}
+
+// The rows a save would change, counted in the order of the text; the first
+// says where it is and what the file will hold.
+TEST(QuillaryReadBack, RowsThatChangeAreCountedInTheOrderOfTheText) {
+    quillary::Document doc = quillary::Document::from_string("k v\n# A\n\nx 1\n## B\n\ny 2\n# C\n\nz 3\n");
+    EXPECT_EQ(quillary::rows_that_change(doc).count, 0u);
+
+    doc.sections.mut(1).entries.mut(0).value = "three\nlines\nhere";
+    doc.sections.mut(0).sections.mut(0).entries.mut(0).key = "two words";
+    const auto rows = quillary::rows_that_change(doc);
+    EXPECT_EQ(rows.count, 2u);
+    ASSERT_TRUE(rows.first);
+    EXPECT_EQ(rows.first->section, (arbolet::NodePath{0, 0}));
+    EXPECT_EQ(rows.first->entry, 0u);
+    EXPECT_EQ(rows.first->reads_back_as, "the key \u201ctwo\u201d with the value \u201cwords 2\u201d");
+
+    doc.sections.mut(0).name = " A ";
+    const auto with_name = quillary::rows_that_change(doc);
+    EXPECT_EQ(with_name.count, 3u);
+    EXPECT_EQ(with_name.first->section, (arbolet::NodePath{0}));
+    EXPECT_FALSE(with_name.first->entry) << "the header comes before the section's entries";
+}
+
+// The quick look that lets most entries by never lets one by that the full
+// reading would find changed.
+TEST(QuillaryReadBack, TheQuickLookAgreesWithTheFullReading) {
+    const std::string alphabet = "ab #\t\r\n";
+    std::mt19937 rng(7);
+    auto random_text = [&] {
+        std::string text(rng() % 5, ' ');
+        for (char& c : text) c = alphabet[rng() % alphabet.size()];
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        quillary::Document doc;
+        const quillary::Entry entry{random_text(), random_text()};
+        doc.entries.push_back(entry);
+        const bool changes = quillary::entry_reads_back_as(entry).has_value();
+        EXPECT_EQ(quillary::rows_that_change(doc).count, changes ? 1u : 0u)
+            << "key \"" << entry.key << "\" value \"" << entry.value << "\"";
+    }
 }
 
 } // namespace

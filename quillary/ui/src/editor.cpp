@@ -6,6 +6,7 @@
 #include "menus.hpp"
 #include "narrowed_view.hpp"
 #include "notices.hpp"
+#include "reveal.hpp"
 #include "shortcuts.hpp"
 #include "tab_strip.hpp"
 
@@ -147,6 +148,9 @@ void editor_ui(EditorApp& app) {
     fields.let_go_if_replaced();
     if (const Tab* tab = app.active_tab()) {
         const TabView view = view_of(*tab);
+        if (const auto row = app.take_row_to_show())
+            reveal(toolkit::derive_id(toolkit::current_id(), "sections"), row->section, row->entry.has_value(),
+                   view.selection);
         const std::vector<Command> commands = document_step(app, *tab, view, keys);
         // 5. Apply and commit. The search looks again at a document that changed.
         if (!commands.empty()) view.find.restart();

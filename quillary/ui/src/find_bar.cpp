@@ -1,4 +1,5 @@
 #include "find_bar.hpp"
+#include "reveal.hpp"
 
 #include "arbolet/ids.hpp"
 #include "toolkit/context.hpp"
@@ -91,15 +92,6 @@ BarAnswer find_bar_ui(const FindSession& session) {
     return {std::move(request), typing};
 }
 
-// Opens the sections around a match and selects the one holding it, which
-// the tree then scrolls into view.
-void reveal(const FindHit& hit, toolkit::Id tree, arbolet::Selection& selection) {
-    const std::size_t open_down_to = hit.part == FindHit::Part::Name ? hit.section.size() - 1 : hit.section.size();
-    for (std::size_t n = 1; n <= open_down_to; ++n)
-        arbolet::set_open(toolkit::context(), tree, std::span(hit.section).first(n), true);
-    if (!hit.section.empty()) selection.select(hit.section);
-}
-
 } // namespace
 
 std::optional<FindView> find_ui(FindSession& session, const Document& document, toolkit::Id tree,
@@ -118,7 +110,8 @@ std::optional<FindView> find_ui(FindSession& session, const Document& document, 
     view.hits = &session.hits();
     view.current = session.current_hit();
     if (step.reveal && view.current) {
-        reveal(*view.current, tree, selection);
+        const FindHit& hit = *view.current;
+        reveal(tree, hit.section, hit.part != FindHit::Part::Name, selection);
         view.scroll_to_current = true;
     }
     return view;

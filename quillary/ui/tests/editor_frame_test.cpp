@@ -388,6 +388,37 @@ TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
     EXPECT_EQ(e.text_of(0), "# a\n\nk 1\n# b\n\n## deep\n\nkey Needle\n# c\n\nneedle 2\n") << "finding changed the text";
 }
 
+// Ctrl+S on a text with a value that will not read back: the dialog says how
+// many rows, where the first is and what the file would hold; F unfolds its
+// section instead of saving, S saves.
+TEST(QuillaryEditorFrame, RowsThatWillNotReadBackAreShownBeforeSaving) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nk 1\n# b\n\n## deep\n\nkey v\n");
+    Editor e({dir / "a.txt"});
+    const toolkit::Id tree = toolkit::derive_id(e.area->ID, "sections");
+    arbolet::set_open(e.h.context(), tree, arbolet::NodePath{1}, false);
+    e.edit(0, command::SetValue{{1, 0}, 0, "two\nlines"});
+    ASSERT_EQ(e.shown.find("{ key }"), std::string::npos) << "b is folded: " << e.shown;
+
+    e.h.key(Key::S, command_key);
+    e.h.frame();
+    EXPECT_NE(e.shown.find("1 row of a.txt will not read back as it stands"), std::string::npos) << e.shown;
+    EXPECT_NE(e.shown.find("It, entry 1 of b \u203a deep, will be saved as:\nthe key \u201ckey\u201d with the value "
+                           "\u201ctwo\u201d\nthe key \u201clines\u201d with no value"),
+              std::string::npos)
+        << e.shown;
+    e.h.key(Key::F);
+    e.h.frames(2);
+    EXPECT_NE(e.shown.find("{ key } { two\nlines }"), std::string::npos) << "deep was not shown: " << e.shown;
+    EXPECT_EQ(read_file(dir / "a.txt"), "# a\n\nk 1\n# b\n\n## deep\n\nkey v\n");
+
+    e.h.key(Key::S, command_key);
+    e.h.frame();
+    e.h.key(Key::S);
+    e.h.frame();
+    EXPECT_EQ(read_file(dir / "a.txt"), "# a\n\nk 1\n# b\n\n## deep\n\nkey two\nlines\n");
+}
+
 // A match far down a long list, in rows the view does not draw, is drawn
 // and scrolled to.
 TEST(QuillaryEditorFrame, FindScrollsToAMatchFarDownALongList) {

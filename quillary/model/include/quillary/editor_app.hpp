@@ -5,6 +5,7 @@
 // reads the user's choices and calls these methods after drawing, and never
 // changes the state itself.
 
+#include "quillary/read_back.hpp"
 #include "quillary/tab.hpp"
 
 #include "stowhold/store.hpp"
@@ -40,13 +41,22 @@ struct Overwrite {
     TabId tab = 0;
     friend bool operator==(Overwrite, Overwrite) = default;
 };
+// Saving a text some of whose rows will not read back as they stand.
+struct ChangingRows {
+    TabId tab = 0;
+    std::size_t count = 0;
+    ChangingRow first;
+    friend bool operator==(const ChangingRows&, const ChangingRows&) = default;
+};
 } // namespace confirm
 
-using Confirm = std::variant<confirm::Quit, confirm::CloseTab, confirm::Reload, confirm::Overwrite>;
+using Confirm =
+    std::variant<confirm::Quit, confirm::CloseTab, confirm::Reload, confirm::Overwrite, confirm::ChangingRows>;
 
-// The answer to a confirmation: Save, Discard or Cancel for unsaved changes,
-// Overwrite or Cancel for writing over an unreadable file.
-enum class ConfirmAnswer { Save, Discard, Cancel, Overwrite };
+// The answer to a confirmation: Save, Discard or Cancel for unsaved changes;
+// Overwrite or Cancel for writing over an unreadable file; SaveAnyway,
+// ShowFirst or Cancel for rows that will not read back.
+enum class ConfirmAnswer { Save, Discard, Cancel, Overwrite, SaveAnyway, ShowFirst };
 
 // Asks the user where to save: starting folder and suggested file name (empty
 // for none); no value when cancelled.
@@ -82,6 +92,8 @@ public:
     std::uint64_t replacements() const { return replacements_; }
     // The user asked to quit and nothing stands in the way; taking it clears it.
     bool take_quit();
+    // The row of the active tab the user asked to be shown; taking it clears it.
+    std::optional<ChangingRow> take_row_to_show();
 
     // --- actions -------------------------------------------------------------
     void new_tab();
@@ -129,7 +141,9 @@ private:
     Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
     void push(Tab tab);
     void set_active(std::size_t index);
-    void save_tab(std::size_t index);
+    // Saves, asking first about rows that will not read back unless the user
+    // already said to save anyway. False when it asked.
+    bool save_tab(std::size_t index, bool rows_accepted = false);
     void follow_tab(std::size_t index);
     void ask_save_path();
     void reload_tab(std::size_t index);
@@ -138,6 +152,9 @@ private:
     stowhold::DocumentStore store_;
     std::size_t active_ = 0;
     std::optional<Confirm> pending_;
+    // The confirmation whose Save led to the one pending, to go on with.
+    std::optional<Confirm> resume_;
+    std::optional<ChangingRow> to_show_;
     bool quit_ = false;
     std::uint64_t replacements_ = 0;
     SaveDialog save_dialog_;
