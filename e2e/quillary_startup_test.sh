@@ -63,15 +63,23 @@ q_shot empty
 # The document area, below the tab strip.
 document="1014x620+0+$((Q_ROW0 + Q_STRIP - 12))"
 
-# Closing the last tab makes the one before it active; each unreadable path
-# is an empty document titled with its name.
+# Closing the last tab makes the one before it active; each path without a
+# readable text is an empty document titled with its name, behind a notice
+# when something is there that cannot be read.
 for name in missing.cfg binary.cfg folder --version; do
     e2e_key ctrl+w
     e2e_wait_title "$name — quillary"
     q_settle
     q_shot "tab-$name"
-    q_diff empty "tab-$name" "$document"
-    [ "$Q_COUNT" = 0 ] || e2e_fail "the tab of $name is not an empty document ($Q_COUNT pixels differ)"
+    case "$name" in
+    binary.cfg | folder)
+        q_notice_shown "tab-$name" || e2e_fail "the tab of $name does not say that it cannot be read"
+        ;;
+    *)
+        q_diff empty "tab-$name" "$document"
+        [ "$Q_COUNT" = 0 ] || e2e_fail "the tab of $name is not an empty document ($Q_COUNT pixels differ)"
+        ;;
+    esac
     # Saving the empty tab of a missing file creates it, empty; the unedited
     # empty tab of a file that exists but could not be read is not saved
     # over it.

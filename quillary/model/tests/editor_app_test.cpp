@@ -233,6 +233,9 @@ TEST(QuillaryEditorApp, TextsThatReadBackDifferentlyStayTheEditingTabsOwn) {
         EXPECT_EQ(read_file(dir / "a.txt"), "# A\nk v\n");
 
         app.save();
+        ASSERT_TRUE(app.pending() && std::holds_alternative<confirm::ChangingRows>(*app.pending()))
+            << "saved without asking: " << mine;
+        app.answer(ConfirmAnswer::SaveAnyway);
         EXPECT_EQ(read_file(dir / "a.txt"), mine);
         for (int frame = 0; frame < 5; ++frame) app.follow_outside_changes();
         EXPECT_FALSE(app.tab(0).changed_elsewhere()) << mine;
