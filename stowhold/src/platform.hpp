@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace stowhold::platform {
 
@@ -48,6 +50,9 @@ bool racy(const FileStamp& stamp);
 
 // The user's local application-data directory, if the environment names one.
 std::optional<std::filesystem::path> local_data_dir();
+// The user's directory for state that outlives a run but is no document
+// (XDG_STATE_HOME, else ~/.local/state), if the environment names one.
+std::optional<std::filesystem::path> local_state_dir();
 // The system's temporary directory.
 std::filesystem::path temp_dir();
 std::optional<std::filesystem::path> current_dir();
@@ -171,8 +176,16 @@ public:
         FileStamp source;
     };
     Result<Copy, std::error_code> copy_in(const std::filesystem::path& from) const;
+    // Writes `pieces`, one after the other, into a new private file (mode
+    // 0600) in this directory, flushed to the device, named as copy_in names
+    // its files. Returns that name; on failure nothing is left.
+    Result<std::string, std::error_code> write_in(std::span<const std::string_view> pieces) const;
     // The whole contents of the file `name`.
     Result<std::string, std::error_code> read(const std::string& name) const;
+    // The names in this directory (not "." nor "..").
+    std::vector<std::string> names() const;
+    // Removes the empty directory `name` in this directory.
+    void remove_dir(const std::string& name) const;
     std::error_code rename(const std::string& from, const std::string& to) const;
     // Gives the file `from` the second name `to`.
     std::error_code link(const std::string& from, const std::string& to) const;

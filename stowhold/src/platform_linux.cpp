@@ -204,6 +204,14 @@ std::optional<fs::path> local_data_dir() {
     return std::nullopt;
 }
 
+std::optional<fs::path> local_state_dir() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg);
+    const char* home = std::getenv("HOME");
+    if (home && *home) return fs::path(home) / ".local" / "state";
+    return std::nullopt;
+}
+
 fs::path temp_dir() {
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec);
@@ -653,6 +661,58 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
         return failure(ec);
     }
     return copy;
+}
+
+Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::string_view> pieces) const {
+    if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
+    std::string name;
+    int out = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = out >= 0;
+    if (!unnamed && !no_unnamed_files(errno)) return failure(last_error());
+    for (int tries = 0; out < 0; ++tries) {
+        name = temporary_name();
+        out = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && (errno != EEXIST || tries + 1 >= kNameTries)) return failure(last_error());
+    }
+    std::error_code ec;
+    for (std::string_view piece : pieces)
+        if ((ec = write_all(out, piece))) break;
+    if (!ec && ::fsync(out) != 0) ec = last_error();
+    bool named = !unnamed;
+    for (int tries = 0; !named && !ec; ++tries) {
+        name = temporary_name();
+        ec = link_open_file(out, fd_, name.c_str());
+        named = !ec;
+        if (ec == std::errc::file_exists && tries + 1 < kNameTries) ec.clear();
+    }
+    if (::close(out) != 0 && !ec) ec = last_error();
+    if (ec) {
+        if (named) ::unlinkat(fd_, name.c_str(), 0);
+        return failure(ec);
+    }
+    return name;
+}
+
+std::vector<std::string> PrivateDir::names() const {
+    std::vector<std::string> found;
+    if (fd_ < 0) return found;
+    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return found;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") found.emplace_back(name);
+    }
+    ::closedir(listing);
+    return found;
+}
+
+void PrivateDir::remove_dir(const std::string& name) const {
+    if (fd_ >= 0) ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
 }
 
 std::error_code PrivateDir::rename(const std::string& from, const std::string& to) const {
