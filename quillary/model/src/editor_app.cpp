@@ -2,16 +2,99 @@
 
 #include "stowhold/path.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillary {
 
 EditorApp::EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog save_dialog,
-                     OpenDialog open_dialog)
-    : save_dialog_(std::move(save_dialog)), open_dialog_(std::move(open_dialog)) {
+                     OpenDialog open_dialog, std::optional<JournalOptions> journals)
+    : save_dialog_(std::move(save_dialog)), open_dialog_(std::move(open_dialog)),
+      journal_options_(std::move(journals)) {
     // Every path goes through open's one door, but each gets its own tab.
     for (const auto& path : paths) tabs_.push_back(Tab::open_with(path, store_));
     if (tabs_.empty()) tabs_.emplace_back();
+    if (!journal_options_) return;
+    // Work left by runs that are gone first: this run's own folder is then
+    // among the live ones.
+    left_ = stowhold::LeftJournals::find(journal_options_->root);
+    for (std::size_t i = 0; i < left_.journals().size(); ++i) {
+        const stowhold::JournalEntry& entry = left_.journals()[i].entry;
+        RecoveryOffer offer;
+        offer.id = i + 1;
+        if (!entry.file.empty()) offer.file = std::filesystem::path(std::u8string(entry.file.begin(), entry.file.end()));
+        offer.kept_unix = entry.kept_unix;
+        offer.file_changed = stowhold::file_changed_since(entry);
+        offers_.push_back(std::move(offer));
+    }
+    keeper_ = JournalKeeper::start(journal_options_->root, journal_options_->skip);
+}
+
+EditorApp::EditorApp(EditorApp&&) noexcept = default;
+EditorApp& EditorApp::operator=(EditorApp&&) noexcept = default;
+// A normal end: recovered work the user threw away (or saved) leaves no
+// journal of the run that kept it.
+EditorApp::~EditorApp() {
+    for (const auto& r : recovered_) left_.discard(r.first);
+}
+
+std::optional<std::filesystem::path> EditorApp::journal_folder() const {
+    if (!keeper_) return std::nullopt;
+    return keeper_->folder();
+}
+
+std::optional<std::size_t> EditorApp::tab_of_file(const std::filesystem::path& file) const {
+    const std::filesystem::path wanted = stowhold::normalised_absolute(file);
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].path() && stowhold::normalised_absolute(*tabs_[i].path()) == wanted) return i;
+    return std::nullopt;
+}
+
+void EditorApp::answer_recovery(std::uint64_t id, RecoveryChoice choice) {
+    const auto offer = std::find_if(offers_.begin(), offers_.end(), [&](const RecoveryOffer& o) { return o.id == id; });
+    if (offer == offers_.end()) return;
+    const std::size_t journal = offer->id - 1;
+    switch (choice) {
+    case RecoveryChoice::ShowFile:
+        if (!offer->file) return;
+        if (auto i = tab_of_file(*offer->file))
+            set_active(*i);
+        else
+            push(Tab::open_with(*offer->file, store_));
+        offer->file_shown = true;
+        return;
+    case RecoveryChoice::Discard:
+        left_.discard(journal);
+        break;
+    case RecoveryChoice::Recover: {
+        if (!offer->file) {
+            push(Tab());
+        } else if (auto i = tab_of_file(*offer->file)) {
+            set_active(*i);
+        } else {
+            push(Tab::open_with(*offer->file, store_));
+        }
+        const stowhold::JournalEntry& entry = left_.journals()[journal].entry;
+        Tab& tab = tabs_[active_];
+        tab.recover(entry.text, entry.base, offer->file_changed);
+        ++replacements_;
+        // The journal left goes once this run has kept the work itself.
+        recovered_.emplace_back(journal, tab.id());
+        if (keeper_) keeper_->keep_soon(tab.id());
+        break;
+    }
+    }
+    offers_.erase(offer);
+}
+
+void EditorApp::keep_journals(JournalKeeper::Clock::time_point now) {
+    if (keeper_) keeper_->keep(tabs_, now);
+    std::erase_if(recovered_, [&](const std::pair<std::size_t, TabId>& r) {
+        const auto i = index_of(r.second);
+        const bool settled = !i || !tabs_[*i].is_modified() || (keeper_ && keeper_->has_kept(tabs_[*i]));
+        if (settled) left_.discard(r.first);
+        return settled;
+    });
 }
 
 std::optional<std::size_t> EditorApp::index_of(TabId id) const {

@@ -121,7 +121,26 @@ bool Tab::or_out_of_memory(F&& edit) {
 }
 
 void Tab::apply(const Command& command) {
+    ++revision_;
     or_out_of_memory([&] { doc_.edit([&](auto& d) { quillary::apply(d.value_mut(), command); }); });
+}
+
+void Tab::recover(const std::string& text, const std::optional<std::string>& base, bool file_changed) {
+    ++revision_;
+    Document recovered = Document::from_string(text);
+    // As the run that kept it saw the file: the next poll finds the change.
+    if (file_changed && base) doc_.edit([&](auto& d) { d.rebase(Document::from_string(*base)); });
+    doc_.edit([&](auto& d) { d.value_mut() = std::move(recovered); });
+    commit();
+    if (file_changed && !base)
+        failure_ = title() +
+                   " changed on disk after this work was kept. Saving writes over that change; Reload "
+                   "takes the file as it is instead.";
+}
+
+void Tab::note_not_journaled(std::string_view why) {
+    if (std::exchange(journal_noted_, true)) return;
+    failure_ = "The unsaved work in " + title() + " is not kept for recovery after a crash: " + std::string(why) + ".";
 }
 
 void Tab::commit() {
@@ -155,12 +174,14 @@ void Tab::settled_with_file() {
 }
 
 bool Tab::undo() {
+    ++revision_;
     bool done = false;
     or_out_of_memory([&] { done = doc_.edit([](auto& d) { return d.undo(); }); });
     return done;
 }
 
 bool Tab::redo() {
+    ++revision_;
     bool done = false;
     or_out_of_memory([&] { done = doc_.edit([](auto& d) { return d.redo(); }); });
     return done;
@@ -221,6 +242,7 @@ bool Tab::save_to(const std::filesystem::path& path, stowhold::DocumentStore& st
 
 template <class Reload>
 void Tab::reload_with(Reload&& reload) {
+    ++revision_;
     auto result = doc_.edit(std::forward<Reload>(reload));
     if (!result) {
         report("reload failed: ", result.error().text());
@@ -235,6 +257,12 @@ void Tab::reload() {
 }
 
 Followed Tab::follow() {
+    Followed followed = follow_disk_and_tabs();
+    if (followed.replaced) ++revision_;
+    return followed;
+}
+
+Followed Tab::follow_disk_and_tabs() {
     Followed followed;
     take_weighing();
     if (doc_.handle() && doc_.handle()->version() != doc_.seen_version()) {
@@ -296,6 +324,7 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
         return false;
     case ConflictChoice::Merge:
         if (conflict_ == true && doc_.edit([](auto& d) { return d.merge_disk(); })) {
+            ++revision_;
             conflict_.reset();
             return true;
         }
@@ -305,6 +334,7 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
 }
 
 void Tab::take_their_version() {
+    ++revision_;
     if (doc_.take_handle_version()) changed_elsewhere_ = false;
 }
 

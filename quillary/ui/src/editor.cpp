@@ -158,6 +158,8 @@ void editor_ui(EditorApp& app) {
         // One drag, slide or pick is one undo step, as is one focus of a field.
         if (!toolkit::widget_in_use()) app.commit();
     }
+    app.keep_journals();
+    if (app.journals_busy()) toolkit::request_repaint_after(0.5);
 
     if (const auto answer = confirmation_ui(app)) app.answer(*answer);
     fields.let_go_if_replaced();

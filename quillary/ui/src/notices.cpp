@@ -6,7 +6,14 @@
 #include "toolkit/scopes.hpp"
 #include "toolkit/text_edit.hpp"
 
+#include "stowhold/path.hpp"
+#include "stowhold/utf8.hpp"
+
 #include <imgui.h>
+
+#include <cstdint>
+#include <ctime>
+#include <utility>
 
 #include <optional>
 #include <string>
@@ -131,6 +138,48 @@ void deleted_ui(const Tab& tab) {
     });
 }
 
+// "14:02 on 2026-12-16", in local time.
+std::string local_time(std::int64_t unix_seconds) {
+    const std::time_t t = static_cast<std::time_t>(unix_seconds);
+    // The interface thread is the only one that asks.
+    const std::tm* parts = std::localtime(&t);
+    if (!parts) return "an unknown time";
+    char text[64];
+    std::strftime(text, sizeof text, "%H:%M on %Y-%m-%d", parts);
+    return text;
+}
+
+// Work a run that ended abnormally kept: recover it, look at the file as it
+// is, or throw the work away.
+std::optional<RecoveryChoice> recovery_ui(const RecoveryOffer& offer) {
+    std::optional<RecoveryChoice> choice;
+    const toolkit::IdScope id(static_cast<int>(offer.id));
+    notice_frame([&] {
+        std::string text;
+        if (offer.file) {
+            const std::string path = stowhold::replace_invalid_utf8(offer.file->string());
+            const auto name = stowhold::file_name_of(*offer.file);
+            text = "Unsaved work on " + (name ? stowhold::replace_invalid_utf8(name->string()) : path) + " (" + path +
+                   ") was kept at " + local_time(offer.kept_unix) + " by a run of quillary that ended abnormally.";
+            if (offer.file_changed) text += " The file has changed on disk since.";
+        } else {
+            text = "Unsaved work in an untitled tab was kept at " + local_time(offer.kept_unix) +
+                   " by a run of quillary that ended abnormally.";
+        }
+        ImGui::TextWrapped("%s", text.c_str());
+        if (button_with_hover("Recover", "Open it with the work kept, as unsaved changes"))
+            choice = RecoveryChoice::Recover;
+        if (offer.file && !offer.file_shown) {
+            ImGui::SameLine();
+            if (button_with_hover("Show the file as it is", "Open the file without the work kept; this stays"))
+                choice = RecoveryChoice::ShowFile;
+        }
+        ImGui::SameLine();
+        if (button_with_hover("Discard", "Throw the work kept away")) choice = RecoveryChoice::Discard;
+    });
+    return choice;
+}
+
 // A save, reload or edit failed; true once the user has read why.
 bool failure_ui(const std::string& failure) {
     bool read = false;
@@ -157,6 +206,15 @@ bool unwatched_ui(const Tab& tab) {
 } // namespace
 
 void notices_ui(EditorApp& app) {
+    // Offers are the app's, not a tab's: shown whichever tab is active.
+    std::optional<std::pair<std::uint64_t, RecoveryChoice>> recovery;
+    for (const RecoveryOffer& offer : app.recovery_offers()) {
+        if (const auto choice = recovery_ui(offer)) recovery.emplace(offer.id, *choice);
+        ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    }
+    // After the list is drawn: the answer changes it.
+    if (recovery) app.answer_recovery(recovery->first, recovery->second);
+
     const Tab* tab = app.active_tab();
     if (!tab) return;
     if (const auto& failure = tab->failure()) {

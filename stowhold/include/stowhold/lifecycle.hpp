@@ -260,6 +260,22 @@ public:
         restart(std::move(value), weight);
     }
 
+    // Takes `base` as what the file held when last read here (as a run that
+    // ended abnormally saw it), with a fresh history: the next poll compares
+    // the file with it, so a change made since is a change like any other.
+    void rebase(T base) {
+        adopt(std::move(base));
+        seen_ = DiskState();
+        recheck_ = true;
+    }
+
+    // The value as the file held it when last read or written here, while
+    // the history still holds it.
+    const T* saved_value() const {
+        const auto saved = history_.saved();
+        return saved && *saved < history_.size() ? &history_.snapshots()[*saved] : nullptr;
+    }
+
     // Like adopt, for a value taken from another holder of the file, which
     // is not weighed again: it is taken to weigh what the value it replaces
     // did.

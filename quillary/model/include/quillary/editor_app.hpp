@@ -5,9 +5,11 @@
 // reads the user's choices and calls these methods after drawing, and never
 // changes the state itself.
 
+#include "quillary/journal_keeper.hpp"
 #include "quillary/read_back.hpp"
 #include "quillary/tab.hpp"
 
+#include "stowhold/journal.hpp"
 #include "stowhold/store.hpp"
 
 #include <cstddef>
@@ -58,6 +60,24 @@ using Confirm =
 // ShowFirst or Cancel for rows that will not read back.
 enum class ConfirmAnswer { Save, Discard, Cancel, Overwrite, SaveAnyway, ShowFirst };
 
+// Unsaved work a run that ended abnormally kept, offered back at start-up.
+struct RecoveryOffer {
+    std::uint64_t id = 0;
+    std::optional<std::filesystem::path> file; // none: an untitled tab's
+    std::int64_t kept_unix = 0;                // when the work was last kept
+    bool file_changed = false;                 // the file changed on disk since
+    bool file_shown = false;                   // the file's tab shows it as it is
+};
+enum class RecoveryChoice { Recover, ShowFile, Discard };
+
+// Where and whether unsaved work is kept for recovery after a crash.
+struct JournalOptions {
+    std::filesystem::path root;
+    // Files whose work is never kept: patterns with * and ?, matched against
+    // the whole path and against the file's name.
+    std::vector<std::string> skip;
+};
+
 // Asks the user where to save: starting folder and suggested file name (empty
 // for none); no value when cancelled.
 using SaveDialog = std::function<std::optional<std::filesystem::path>(
@@ -69,8 +89,13 @@ class EditorApp {
 public:
     // One tab per path, in order, even when two name the same file; one
     // untitled tab without paths.
+    // With `journals`, unsaved work is kept there while the program runs,
+    // and the work runs that ended abnormally left there is offered back.
     explicit EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog save_dialog = {},
-                       OpenDialog open_dialog = {});
+                       OpenDialog open_dialog = {}, std::optional<JournalOptions> journals = std::nullopt);
+    EditorApp(EditorApp&&) noexcept;
+    EditorApp& operator=(EditorApp&&) noexcept;
+    ~EditorApp();
 
     // --- what there is to show ------------------------------------------------
     std::size_t tab_count() const { return tabs_.size(); }
@@ -94,6 +119,11 @@ public:
     bool take_quit();
     // The row of the active tab the user asked to be shown; taking it clears it.
     std::optional<ChangingRow> take_row_to_show();
+    const std::vector<RecoveryOffer>& recovery_offers() const { return offers_; }
+    // Unsaved work waits to be kept: keep_journals wants calling again soon.
+    bool journals_busy() const { return keeper_ && keeper_->busy(); }
+    // This run's journal folder, when work is kept.
+    std::optional<std::filesystem::path> journal_folder() const;
 
     // --- actions -------------------------------------------------------------
     void new_tab();
@@ -136,6 +166,12 @@ public:
     void dismiss_unwatched_notice();
     // The active tab's user has read why its last save or reload failed.
     void dismiss_failure();
+    // Answers a recovery offer: the work recovered into the file's tab (or an
+    // untitled one), the file shown as it is (the offer stays), or the
+    // work thrown away.
+    void answer_recovery(std::uint64_t offer, RecoveryChoice choice);
+    // Once a frame, after the edits: keeps unsaved work in the journals.
+    void keep_journals(JournalKeeper::Clock::time_point now = JournalKeeper::Clock::now());
 
 private:
     Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
@@ -147,6 +183,8 @@ private:
     void follow_tab(std::size_t index);
     void ask_save_path();
     void reload_tab(std::size_t index);
+    std::optional<std::size_t> tab_of_file(const std::filesystem::path& file) const;
+    bool journaled(const Tab& tab) const;
 
     std::vector<Tab> tabs_;
     stowhold::DocumentStore store_;
@@ -159,6 +197,13 @@ private:
     std::uint64_t replacements_ = 0;
     SaveDialog save_dialog_;
     OpenDialog open_dialog_;
+    std::optional<JournalOptions> journal_options_;
+    std::unique_ptr<JournalKeeper> keeper_;
+    stowhold::LeftJournals left_;
+    std::vector<RecoveryOffer> offers_;
+    // Offers recovered: their journal goes once this run has kept the work
+    // (or it is saved or discarded). Pairs of offer index and tab.
+    std::vector<std::pair<std::size_t, TabId>> recovered_;
 };
 
 } // namespace quillary

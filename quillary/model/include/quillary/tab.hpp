@@ -71,6 +71,12 @@ public:
     const std::string& unreadable_cause() const { return unreadable_cause_; }
     // The file was deleted (or renamed away) on disk; a save makes it again.
     bool deleted_on_disk() const { return deleted_; }
+    // Counts the changes of the document's text (edits, undo, reloads, other
+    // tabs' edits taken): equal counts, equal texts.
+    std::uint64_t revision() const { return revision_; }
+    // The document as its file held it when last read or written, while the
+    // undo history still holds it.
+    const Document* saved_document() const { return doc_.document().saved_value(); }
     // The last save, reload or edit that failed, in a sentence that says why
     // (or a save that could not keep all the file had); shown until
     // dismissed or the next save or reload succeeds.
@@ -114,12 +120,21 @@ public:
     void keep_mine();
     void dismiss_unwatched_notice() { unwatched_notice_ = false; }
     void dismiss_failure() { failure_.reset(); }
+    // Takes the text of work kept by a run that ended abnormally as an
+    // unsaved edit over the file (one undo step back to the file's text).
+    // When the file changed since, `base` (what the file held then) makes
+    // the change a disk conflict like any other; without it, a notice says
+    // that saving writes over the change.
+    void recover(const std::string& text, const std::optional<std::string>& base, bool file_changed);
+    // The tab's unsaved work could not be kept for recovery; said once.
+    void note_not_journaled(std::string_view why);
 
 private:
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes
     // the answer once it is there.
     void weigh_conflict(std::shared_ptr<const std::string> theirs);
+    Followed follow_disk_and_tabs();
     void take_weighing();
     // Replaces the document with the file's text as `reload` reads it.
     template <class Reload>
@@ -146,6 +161,8 @@ private:
     bool only_copy_ = false;
     std::optional<std::string> failure_;
     bool unwatched_notice_ = false;
+    bool journal_noted_ = false;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace quillary
