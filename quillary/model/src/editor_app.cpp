@@ -67,7 +67,10 @@ void EditorApp::answer_recovery(std::uint64_t id, RecoveryChoice choice) {
         left_.discard(journal);
         break;
     case RecoveryChoice::Recover: {
-        if (!offer->file) {
+        const Tab* shown = active_tab();
+        if (!offer->file && shown && !shown->path() && !shown->is_modified() && shown->document() == Document{}) {
+            // The empty tab a start without files shows takes the work.
+        } else if (!offer->file) {
             push(Tab());
         } else if (auto i = tab_of_file(*offer->file)) {
             set_active(*i);

@@ -207,7 +207,10 @@ TEST_F(QuillaryRecovery, UntitledShownAndDiscardedWork) {
     EditorApp other({}, {}, {}, options());
     EXPECT_TRUE(other.recovery_offers().empty()) << "two runs offered the same work";
 
-    for (const RecoveryOffer& offer : std::vector<RecoveryOffer>(app.recovery_offers())) {
+    // The untitled work first, while the start's empty tab is the one shown.
+    std::vector<RecoveryOffer> offers = app.recovery_offers();
+    std::stable_partition(offers.begin(), offers.end(), [](const RecoveryOffer& o) { return !o.file; });
+    for (const RecoveryOffer& offer : offers) {
         if (offer.file) {
             app.answer_recovery(offer.id, RecoveryChoice::ShowFile);
             EXPECT_EQ(app.tab(app.active_index()).text(), "k 1\n");
@@ -217,8 +220,10 @@ TEST_F(QuillaryRecovery, UntitledShownAndDiscardedWork) {
                 << "the offer stays";
             app.answer_recovery(offer.id, RecoveryChoice::Discard);
         } else {
+            const std::size_t tabs = app.tab_count();
             app.answer_recovery(offer.id, RecoveryChoice::Recover);
             const Tab& tab = app.tab(app.active_index());
+            EXPECT_EQ(app.tab_count(), tabs) << "the empty untitled tab did not take the work";
             EXPECT_FALSE(tab.path());
             EXPECT_EQ(tab.text(), "typed 1\n");
             EXPECT_TRUE(tab.is_modified());
