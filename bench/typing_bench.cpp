@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+#include <thread>
+#include <optional>
 
 namespace {
 
@@ -72,8 +74,15 @@ void TypeIntoOneValue(benchmark::State& state) {
         // The second tab under another spelling of the path: one record.
         if (state.range(1) == 2) paths.push_back(file.parent_path() / "." / file.filename());
         ::malloc_trim(0);
+        // With the journal, each keystroke's frame also keeps the work, its
+        // clock running 300 ms a key: the typing outlasts the longest wait,
+        // so a journal is started while it goes on.
+        const bool journal = state.range(2) == 1;
+        std::optional<quillary::JournalOptions> journals;
+        if (journal) journals = quillary::JournalOptions{scratch.dir / "state" / "quillary", {}};
+        auto frame_clock = quillary::JournalKeeper::Clock::now();
         const double heap_before_open = bench::heap_bytes();
-        quillary::EditorApp app(paths);
+        quillary::EditorApp app(paths, {}, {}, journals);
         open_heap = bench::heap_bytes() - heap_before_open;
         app.select(0);
         const quillary::Tab& tab = *app.active_tab();
@@ -90,6 +99,7 @@ void TypeIntoOneValue(benchmark::State& state) {
             app.follow_outside_changes();
             set.value += static_cast<char>('a' + key % 26);
             app.apply({set});
+            if (journal) app.keep_journals(frame_clock += std::chrono::milliseconds(300));
             const double took = ms_since(start);
             slowest = std::max(slowest, took);
             total += took;
@@ -98,6 +108,7 @@ void TypeIntoOneValue(benchmark::State& state) {
         const auto start = Clock::now();
         app.follow_outside_changes();
         app.commit();
+        if (journal) app.keep_journals(frame_clock += std::chrono::milliseconds(300));
         commit_ms = ms_since(start);
         key_faults = (faults_typing - faults_before) / kKeys;
         commit_faults = bench::page_faults() - faults_typing;
@@ -105,6 +116,13 @@ void TypeIntoOneValue(benchmark::State& state) {
         heap_added = bench::heap_bytes() - heap_before;
         resident_added = bench::resident_bytes() - resident_before;
         if (!tab.is_modified()) state.SkipWithError("the typing left the tab clean");
+        if (journal) {
+            for (int i = 0; i < 600 && app.journals_busy(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                app.keep_journals(frame_clock += std::chrono::seconds(2));
+            }
+            if (app.journals_busy()) state.SkipWithError("the work was not kept");
+        }
         for (std::size_t i = 0; i < app.tab_count(); ++i)
             if (app.tab(i).document().sections[middle].entries[5].value != set.value)
                 state.SkipWithError("the typing did not reach every tab");
@@ -125,11 +143,13 @@ void TypeIntoOneValue(benchmark::State& state) {
 
 // Megabytes, tabs on the file.
 BENCHMARK(TypeIntoOneValue)
-    ->ArgNames({"MB", "tabs"})
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({10, 2})
-    ->Args({100, 2})
+    ->ArgNames({"MB", "tabs", "journal"})
+    ->Args({10, 1, 0})
+    ->Args({100, 1, 0})
+    ->Args({10, 2, 0})
+    ->Args({100, 2, 0})
+    ->Args({10, 1, 1})
+    ->Args({100, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

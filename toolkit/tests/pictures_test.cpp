@@ -392,6 +392,9 @@ TEST_F(ToolkitPicturesTest, DestroyingThePicturesDoesNotWaitForADecode) {
     const PngHeader header{2000, 2000, 8, 6, false};
     testsupport::write_file(dir / "big.png", png_file(header, zlib_stream(png_rows(header))));
     auto decoding = std::make_unique<Pictures>(uploader, [this] { return now; });
+    // A sanitizer's runtime starts a thread of its own with the first thread
+    // the program starts: that one is not the decode's.
+    std::thread([] {}).join();
     const long threads_before = threads_running();
     EXPECT_EQ(decoding->load(address(dir / "big.png")).state, Picture::State::Loading);
     // Destroyed beside the test, so a destructor that waits for ever fails
