@@ -142,6 +142,30 @@ TEST_F(QuillaryRecovery, KeptWhileTypingGoesOnAndNothingLeftAtTheEnd) {
     EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root)) << "a normal end left something behind";
 }
 
+// A journal that cannot be written is said once in the tab, and editing and
+// saving go on.
+TEST_F(QuillaryRecovery, AJournalThatCannotBeWrittenIsSaidOnce) {
+    write_file(file, "k 1\n");
+    EditorApp app({file}, {}, {}, options());
+    ASSERT_TRUE(app.journal_folder());
+    fs::remove_all(*app.journal_folder());
+    edit(app, command::SetValue{{}, 0, "2"});
+    ASSERT_TRUE(frames_until(app, [&] { return app.tab(0).failure().has_value(); }));
+    EXPECT_TRUE(app.tab(0).failure()->starts_with(
+        "The unsaved work in notes.txt is not kept for recovery after a crash: "))
+        << *app.tab(0).failure();
+    app.dismiss_failure();
+    edit(app, command::SetValue{{}, 0, "3"});
+    for (int i = 0; i < 5; ++i) { // tried again, and failing again
+        now += std::chrono::seconds(11);
+        app.keep_journals(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(app.tab(0).failure()) << "said again";
+    app.save();
+    EXPECT_EQ(read_file(file), "k 3\n");
+}
+
 // Work left by a run that is gone is offered; Recover puts it over the file
 // in the tab the command line opened (not a second one), one undo step from
 // the file's text; the old journal goes once this run has kept the work.
