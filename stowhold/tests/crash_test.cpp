@@ -105,7 +105,9 @@ protected:
     // Kills a saving process `kills` times over texts of at least `least`
     // bytes, each at a random moment of its first save or (every other kill)
     // of its second. How long a save takes is measured as it goes, as the
-    // machine may be busy.
+    // machine may be busy. Where no kill has yet come while a temporary file
+    // was being written (a slow machine, a sanitizer's runtime: most of a
+    // save's time goes elsewhere), up to three times as many kills are made.
     void kill_loop(int kills, std::size_t least) {
         const bool named = GetParam().named;
         write_file(file, crash_text(0, least));
@@ -121,7 +123,8 @@ protected:
         std::optional<unsigned long> backup_before;
         int changed = 0, mid_save = 0, leaving = 0;
         Leftovers most;
-        for (int kill = 0; kill < kills; ++kill) {
+        int kill = 0;
+        for (; kill < kills || (mid_save == 0 && kill < 3 * kills); ++kill) {
             const unsigned long first = (kill + 1) * kRange;
             const std::string where = "kill " + std::to_string(kill + 1) + " (seed " + std::to_string(seed) + ")";
             Child child({SAVE_PROBE, "loop", file.string(), std::to_string(first), std::to_string(least)},
@@ -185,7 +188,7 @@ protected:
                     "one whole saved text and backup 1 the text it replaced; it changed between %d of them, %d "
                     "kills came while a temporary file was open; %d kills left temporary files (at most %d taking %s "
                     "of their own at once), %d left after the next save\n",
-                    kills, mb(least).c_str(), GetParam().name, seed, changed, mid_save, leaving, most.files,
+                    kill, mb(least).c_str(), GetParam().name, seed, changed, mid_save, leaving, most.files,
                     mb(most.bytes).c_str(), after.files);
     }
 };
