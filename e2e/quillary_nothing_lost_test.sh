@@ -73,7 +73,13 @@ q_expect_file gone.cfg $'name kept\n' "the deleted file written again"
 # --- a full file system -----------------------------------------------------------
 mkdir small
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
-    trap 'umount "$Q_WORK/small" 2>/dev/null; e2e_cleanup' EXIT
+    # The program first: a file open there keeps the file system busy.
+    _unmount() {
+        if [ -n "$E2E_PID" ]; then kill "$E2E_PID" 2>/dev/null; wait "$E2E_PID" 2>/dev/null; fi
+        umount "$Q_WORK/small" 2>/dev/null
+        e2e_cleanup
+    }
+    trap _unmount EXIT
     printf 'name old\n' > small/full.cfg
     q_start small/full.cfg
     e2e_wait_title "full.cfg — quillary"
