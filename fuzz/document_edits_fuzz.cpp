@@ -19,7 +19,6 @@
 #include "fuzz_check.hpp"
 #include "quillary/command.hpp"
 #include "quillary/document.hpp"
-#include "quillary/tab.hpp"
 #include "stowhold/lifecycle.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -219,7 +218,7 @@ public:
             break;
         default: {
             const Command command = pick_command(in, life_.value(), text_.size() < kMaxText);
-            quillary::Tab::run(life_.value_mut(), command);
+            quillary::apply(life_.value_mut(), command);
         }
         }
         text_ = life_.value().to_string();

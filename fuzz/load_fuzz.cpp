@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(loaded.error().position == *bad);
         return 0;
     }
-    const std::string text = loaded->store();
+    const std::string text = loaded->store(bytes.size()); // sized from the text read, as a save is
     FUZZ_CHECK(text == quillary::Document::from_string(bytes).to_string());
     FUZZ_CHECK(stowhold::is_valid_utf8(text));
 
