@@ -200,6 +200,44 @@ TEST(QuillaryEditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
     EXPECT_EQ(e.text_of(0), "kc v\n");
 }
 
+// Each field is its own undo step, also when the keyboard goes straight from
+// one field to the next, by a click or by Tab.
+TEST(QuillaryEditorFrame, EveryFieldIsItsOwnUndoStep) {
+    TempDir dir;
+    const std::string text = "a 1\nb 2\n";
+    write_file(dir / "a.txt", text);
+    Editor e({dir / "a.txt"});
+    const auto value = [&](std::size_t row) { return e.h.center(entry_mark("document.value", {}, row)); };
+
+    e.h.click(value(0));
+    e.h.type("X");
+    e.h.click(value(1));
+    e.h.type("Y");
+    e.h.click({e.area->Rect().Max.x - 20, e.area->Rect().Max.y - 20}); // empty space
+    ASSERT_EQ(e.text_of(0), "a 1X\nb 2Y\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "a 1X\nb 2\n") << "the second field only";
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), text);
+
+    // Tab from a key into its value (which selects the value's text).
+    e.h.click(e.key_field(0));
+    e.h.key(Key::End);
+    e.h.type("K");
+    e.h.key(Key::Tab);
+    e.h.type("V");
+    e.h.key(Key::Tab);
+    e.h.type("W");
+    e.h.click({e.area->Rect().Max.x - 20, e.area->Rect().Max.y - 20});
+    ASSERT_EQ(e.text_of(0), "aK V\nW 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "aK V\nb 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "aK 1\nb 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), text);
+}
+
 // A drag of a number field, a slide and a pick in the colour picker each make
 // many changes over many frames; each is one undo step.
 TEST(QuillaryEditorFrame, OneGestureIsOneUndoStep) {
