@@ -269,10 +269,13 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
         if (payload && payload->Delivery) {
-            if (into)
+            if (into) {
+                pass.select_landing(moved_path(dragged, row.path, row.child_count));
                 pass.changes.push_back(change::Move{dragged, row.path, row.child_count});
-            else
+            } else {
+                pass.select_landing(row.path);
                 pass.changes.push_back(change::Swap{dragged, row.path});
+            }
         }
         ImGui::EndDragDropTarget();
     }
@@ -315,7 +318,12 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
             toolkit::set_cursor(toolkit::Cursor::Hand);
             ImGui::SetTooltip("Insert here");
         }
-        if (pressed && primary_click()) pass.changes.push_back(change::Insert{parent, index});
+        if (pressed && primary_click()) {
+            NodePath inserted = parent;
+            inserted.push_back(index);
+            pass.select_landing(inserted);
+            pass.changes.push_back(change::Insert{parent, index});
+        }
         return;
     }
 
@@ -339,7 +347,10 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     if (ImGui::BeginDragDropTargetCustom(area, toolkit::item_id(gap_item))) {
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
-        if (payload && payload->Delivery) pass.changes.push_back(change::Move{dragged, parent, index});
+        if (payload && payload->Delivery) {
+            pass.select_landing(moved_path(dragged, parent, index));
+            pass.changes.push_back(change::Move{dragged, parent, index});
+        }
         ImGui::EndDragDropTarget();
     }
 }

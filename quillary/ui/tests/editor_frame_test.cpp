@@ -103,6 +103,12 @@ struct Editor {
         return h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
     }
 
+    // The middle of the gap before section `index` of the list at `parent`.
+    ImVec2 gap(const arbolet::NodePath& parent, std::size_t index) const {
+        const toolkit::Id tree = toolkit::derive_id(area->ID, "sections");
+        return h.center("hierarchy.gap" + std::to_string(arbolet::gap_id(tree, parent, index)));
+    }
+
     // Runs frames until `done` holds, for changes that arrive from another
     // thread (the file watcher).
     bool wait_for(const std::function<bool()>& done) {
@@ -330,6 +336,48 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     e.h.key(Key::Delete);
     e.h.key(Key::Down, Modifiers::Alt());
     EXPECT_EQ(e.text_of(0), "# a\n\na 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
+}
+
+// After a drag or an insert, the section moved or inserted is the selected
+// one: Delete, Delete removes it, not whatever now holds the place it left.
+TEST(QuillaryEditorFrame, TheSelectionFollowsWhatWasMoved) {
+    const std::string text = "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n";
+    struct Case {
+        const char* what;
+        std::function<void(Editor&)> gesture;
+        std::string after; // once the gesture's section is removed again
+    };
+    const auto drag = [](Editor& e, ImVec2 from, ImVec2 to) {
+        e.h.drag(from, to);
+        e.rest();
+    };
+    const std::vector<Case> cases{
+        {"c dragged onto a swaps them",
+         [&](Editor& e) { drag(e, e.section_name({2}), e.section_name({0})); },
+         "# b\n\nkb 2\n# a\n\nka 1\n"},
+        {"a dragged into the gap of c's children",
+         [&](Editor& e) { drag(e, e.section_name({0}), e.gap({2}, 0)); },
+         "# b\n\nkb 2\n# c\n\nkc 3\n"},
+        {"a new section through the gap before b",
+         [&](Editor& e) {
+             e.h.click(e.gap({}, 1));
+             e.rest();
+         },
+         text},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "a.txt", text);
+        Editor e({dir / "a.txt"});
+        e.h.click(e.section_name({1})); // something else selected before
+        e.rest();
+        e.h.advance(1.0);
+        c.gesture(e);
+        ASSERT_NE(e.text_of(0), text) << c.what;
+        e.h.key(Key::Delete);
+        e.h.key(Key::Delete);
+        EXPECT_EQ(e.text_of(0), c.after) << c.what;
+    }
 }
 
 // Ctrl+C, Ctrl+X and Ctrl+V move sections between files through the
