@@ -37,7 +37,10 @@ struct BarAnswer {
 BarAnswer find_bar_ui(const FindSession& session) {
     FindRequest request;
     toolkit::IdScope scope("find bar");
-    const toolkit::FrameInput& input = toolkit::input();
+    toolkit::FrameInput& input = toolkit::input();
+    // Taken before the field is drawn: which field held the keyboard when
+    // this frame's keys came in.
+    const std::optional<toolkit::Id> focus = toolkit::keyboard_focus();
 
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Find");
@@ -57,7 +60,13 @@ BarAnswer find_bar_ui(const FindSession& session) {
         // Enter ends a field's edit; the bar keeps the keyboard for the next.
         request.keep_keyboard = true;
     }
-    if (field_active && input.key_pressed(toolkit::Key::Escape)) request.close = true;
+    // Escape closes the bar from its field, and from anywhere else but
+    // another field, which takes it for itself first; nothing beneath the
+    // bar sees that Escape.
+    if ((field_active || !focus) && input.consume_keys([](const toolkit::KeyPress& press) {
+            return press.key == toolkit::Key::Escape;
+        }) > 0)
+        request.close = true;
     const bool typing = ImGui::IsItemActive();
 
     ImGui::SameLine();

@@ -338,6 +338,66 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     EXPECT_EQ(e.text_of(0), "# a\n\na 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
 }
 
+// Escape closes the innermost thing open: a menu, the colour picker, the find
+// bar. A menu is walked with the arrows and Return, and the keys it takes
+// reach nothing beneath it.
+TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
+    TempDir dir;
+    fs::create_directories(dir / "config" / "quillary");
+    write_file(dir / "config" / "quillary" / "cfg.schema", "c color\n");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const std::string text = "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n";
+    write_file(dir / "a.cfg", text);
+    Editor e({dir / "a.cfg"});
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+
+    e.h.click(e.section_name({1}));
+    e.rest();
+    e.h.click(e.h.center("menu.Document"));
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    e.h.key(Key::Up);
+    e.h.key(Key::Escape);
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "Escape closes the menu";
+    e.h.key(Key::Up, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n")
+        << "neither the Up nor the Escape reached the tree: b stayed selected";
+
+    // Walked with the keys: the first item is "New tab".
+    e.h.click(e.h.center("menu.Document"));
+    e.h.key(Key::Down);
+    e.h.key(Key::Enter);
+    e.h.frame();
+    EXPECT_EQ(g.OpenPopupStack.Size, 0);
+    EXPECT_EQ(e.app.tab_count(), 2u) << "Return picks the item walked to";
+    e.app.select(0);
+    e.h.frame();
+
+    // The colour picker: Escape closes it and keeps the colour.
+    const auto swatch = e.seek_in_row(0, "##swatch", "##ColorButton");
+    ASSERT_TRUE(swatch);
+    e.h.click(*swatch);
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    e.h.key(Key::Escape);
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "Escape closes the picker";
+    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n");
+
+    // The find bar, also when its field has let go of the keyboard; the
+    // selection stays, for a second Escape.
+    const ImVec2 b_row(e.section_name({0}).x + 200.0f, e.section_name({0}).y);
+    e.h.click(b_row);
+    e.rest();
+    e.h.key(Key::F, command_key);
+    ASSERT_TRUE(e.h.has_mark("find.field"));
+    e.h.click(b_row);
+    e.rest();
+    ASSERT_FALSE(toolkit::wants_keyboard_input());
+    e.h.key(Key::Escape);
+    e.h.frame();
+    EXPECT_EQ(e.shown.find("name, key or value"), std::string::npos) << "the bar is closed";
+    e.h.key(Key::Down, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n") << "b is still selected";
+}
+
 // After a drag or an insert, the section moved or inserted is the selected
 // one: Delete, Delete removes it, not whatever now holds the place it left.
 TEST(QuillaryEditorFrame, TheSelectionFollowsWhatWasMoved) {

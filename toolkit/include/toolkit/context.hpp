@@ -119,6 +119,9 @@ public:
     void set_texture_uploader(std::unique_ptr<TextureUploader> uploader);
 
 private:
+    // Gives the keyboard to an open popup for this frame (begin_frame).
+    void keys_to_popup(ImGuiIO& io);
+
     ImGuiContext* imgui_ = nullptr;
     InputQueue queue_;
     FrameInput input_;
