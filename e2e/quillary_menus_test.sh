@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The menus under a person's hand: a menu opened with a held click closes on
-# Escape, and is walked with the arrow keys and Return.
+# Escape, File saves and Edit undoes, and a menu is walked with the arrow
+# keys and Return.
 # usage: quillary_menus_test.sh PATH-TO-quillary
 source "$(dirname "$0")/quillary_common.sh" "$@"
 
 printf 'k v\n# alpha\n\na 1\n' > m.cfg
-document_menu_x=53
+file_menu_x=30
+edit_menu_x=70
 menu_y=22
+first_item_y=51 # the items of a menu are 18 apart, with 4 more at a separator
 
 e2e_start_display
 q_start m.cfg
@@ -15,7 +18,7 @@ q_settle
 q_shot closed
 
 # Escape closes the menu: the window looks as before it opened.
-e2e_click "$document_menu_x" "$menu_y"
+e2e_click "$file_menu_x" "$menu_y"
 q_rest_pointer
 q_settle
 q_shot open
@@ -27,8 +30,26 @@ q_shot escaped
 q_diff closed escaped
 [ "$Q_COUNT" -lt 50 ] || e2e_fail "the menu is still shown after Escape ($Q_COUNT pixels differ)"
 
-# The arrows walk the menu and Return picks: Down to its first item, "New tab".
-e2e_click "$document_menu_x" "$menu_y"
+# File, Save writes the edit; Edit, Undo takes it back.
+q_edit_value "$Q_VALUE_X" "$(q_row 0)" "w"
+e2e_wait_title "*m.cfg — quillary"
+e2e_click "$file_menu_x" "$menu_y"
+q_settle
+e2e_click 40 $((first_item_y + 2 * 18 + 4))
+e2e_wait_title "m.cfg — quillary"
+q_expect_file m.cfg $'k w\n# alpha\n\na 1\n' "after File, Save"
+e2e_click "$edit_menu_x" "$menu_y"
+q_settle
+q_shot edit_menu
+e2e_click 80 "$first_item_y"
+e2e_wait_title "*m.cfg — quillary"
+q_rest_pointer
+e2e_key ctrl+s
+e2e_wait_title "m.cfg — quillary"
+q_expect_file m.cfg $'k v\n# alpha\n\na 1\n' "after Edit, Undo"
+
+# The arrows walk the menu and Return picks: Down to the first item of File, "New tab".
+e2e_click "$file_menu_x" "$menu_y"
 q_rest_pointer
 q_settle
 e2e_key Down

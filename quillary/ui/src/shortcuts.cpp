@@ -26,6 +26,8 @@ std::optional<arbolet::Action> tree_action_of(MenuAction action) {
 } // namespace
 
 void Shortcuts::add(MenuAction chosen) {
+    undo = undo || chosen == MenuAction::Undo;
+    redo = redo || chosen == MenuAction::Redo;
     copy = copy || chosen == MenuAction::CopySections;
     cut = cut || chosen == MenuAction::CutSections;
     paste = paste || chosen == MenuAction::PasteSections;

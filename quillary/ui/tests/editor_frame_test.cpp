@@ -362,8 +362,8 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n")
         << "neither the Up nor the Escape reached the tree: b stayed selected";
 
-    // Walked with the keys: the first item is "New tab".
-    e.h.click(e.h.center("menu.Document"));
+    // Walked with the keys: the first item of File is "New tab".
+    e.h.click(e.h.center("menu.File"));
     e.h.key(Key::Down);
     e.h.key(Key::Enter);
     e.h.frame();
@@ -396,6 +396,32 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.shown.find("name, key or value"), std::string::npos) << "the bar is closed";
     e.h.key(Key::Down, Modifiers::Alt());
     EXPECT_EQ(e.text_of(0), "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n") << "b is still selected";
+}
+
+// Saving and undoing are in the File and Edit menus too.
+TEST(QuillaryEditorFrame, FileAndEditMenusSaveAndUndo) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    const auto menu = [&](const char* name, const char* item) {
+        e.h.click(e.h.center(std::string("menu.") + name));
+        e.h.frame();
+        e.h.click(e.h.center(std::string("menu.") + item));
+        e.rest();
+        e.h.frame();
+    };
+    e.edit(0, command::SetValue{{}, 0, "w"});
+    menu("File", "Save");
+    EXPECT_EQ(read_file(dir / "a.txt"), "k w\n");
+    menu("Edit", "Undo");
+    EXPECT_EQ(e.text_of(0), "k v\n");
+    menu("Edit", "Redo");
+    EXPECT_EQ(e.text_of(0), "k w\n");
+    EXPECT_FALSE(e.tab(0).is_modified());
+    e.h.dialogs().answer_save(dir / "b.txt");
+    menu("File", "Save as\u2026");
+    EXPECT_EQ(read_file(dir / "b.txt"), "k w\n");
+    EXPECT_EQ(e.app.title("quillary"), "b.txt \u2014 quillary");
 }
 
 // After a drag or an insert, the section moved or inserted is the selected
