@@ -100,6 +100,7 @@ void Context::keys_to_popup(ImGuiIO& io) {
     const ImGuiWindow* top = g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
     const bool popup = g.OpenPopupStack.Size > 0 && !(top && (top->Flags & ImGuiWindowFlags_Modal));
     if (!popup) {
+        held_back_.reset();
         if (io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) {
             io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
             // No keyboard highlight left behind on what the popup returned to.
@@ -107,14 +108,25 @@ void Context::keys_to_popup(ImGuiIO& io) {
         }
         return;
     }
-    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard)) {
-        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-        // A popup opened by the pointer shows no item under the keyboard
-        // yet; the first arrow goes to the first item, not to the second.
-        if (g.NavDisableHighlight) {
-            imgui_->NavId = 0;
-            imgui_->NavInitResultId = 0;
-        }
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // A popup opened by the pointer has its first item under the keyboard,
+    // not shown yet: the first Down shows it instead of going past it, and
+    // ImGui sees nothing of that Down until it is let go.
+    if (held_back_ && !io.KeysDown[static_cast<int>(*held_back_)]) held_back_.reset();
+    const bool fresh_down = input_.consume_keys([](const KeyPress& press) {
+        return press.key == Key::Down && !press.repeat && !press.modifiers.any();
+    }) > 0;
+    if (fresh_down && g.NavDisableHighlight && g.NavId != 0 && g.NavWindow &&
+        (g.NavWindow->Flags & ImGuiWindowFlags_Popup)) {
+        imgui_->NavDisableHighlight = false;
+        held_back_ = Key::Down;
+    }
+    if (held_back_) io.KeysDown[static_cast<int>(*held_back_)] = false;
+    // Left and Right would take a menu's keyboard back to the menu bar and
+    // close the menu under it; in a menu without submenus they do nothing.
+    if (g.NavWindow && (g.NavWindow->Flags & ImGuiWindowFlags_ChildMenu)) {
+        io.KeysDown[static_cast<int>(Key::Left)] = false;
+        io.KeysDown[static_cast<int>(Key::Right)] = false;
     }
     // ImGui picks with Space; in a menu a person presses Return.
     if (io.KeysDown[static_cast<int>(Key::Enter)] || io.KeysDown[static_cast<int>(Key::KeypadEnter)])

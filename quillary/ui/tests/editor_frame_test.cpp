@@ -362,6 +362,17 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n")
         << "neither the Up nor the Escape reached the tree: b stayed selected";
 
+    // Edit: Down shows its first item, Undo; Right stays in the menu.
+    e.h.click(e.h.center("menu.Edit"));
+    e.h.key(Key::Down);
+    e.h.key(Key::Right);
+    e.h.key(Key::Down);
+    e.h.key(Key::Up);
+    e.h.key(Key::Enter);
+    e.rest();
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), text) << "Down, Down, Up, Return is Undo";
+
     // Walked with the keys: the first item of File is "New tab".
     e.h.click(e.h.center("menu.File"));
     e.h.key(Key::Down);
@@ -379,23 +390,23 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     ASSERT_EQ(g.OpenPopupStack.Size, 1);
     e.h.key(Key::Escape);
     EXPECT_EQ(g.OpenPopupStack.Size, 0) << "Escape closes the picker";
-    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n");
+    EXPECT_EQ(e.text_of(0), text);
 
     // The find bar, also when its field has let go of the keyboard; the
     // selection stays, for a second Escape.
-    const ImVec2 b_row(e.section_name({0}).x + 200.0f, e.section_name({0}).y);
-    e.h.click(b_row);
+    const ImVec2 a_row(e.section_name({0}).x + 200.0f, e.section_name({0}).y);
+    e.h.click(a_row);
     e.rest();
     e.h.key(Key::F, command_key);
     ASSERT_TRUE(e.h.has_mark("find.field"));
-    e.h.click(b_row);
+    e.h.click(a_row);
     e.rest();
     ASSERT_FALSE(toolkit::wants_keyboard_input());
     e.h.key(Key::Escape);
     e.h.frame();
     EXPECT_EQ(e.shown.find("name, key or value"), std::string::npos) << "the bar is closed";
     e.h.key(Key::Down, Modifiers::Alt());
-    EXPECT_EQ(e.text_of(0), "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n") << "b is still selected";
+    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n") << "a is still selected";
 }
 
 // Saving and undoing are in the File and Edit menus too.

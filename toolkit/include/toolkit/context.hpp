@@ -154,6 +154,8 @@ private:
     Cursor cursor_request_ = Cursor::Default;
     Cursor cursor_ = Cursor::Arrow;
     bool text_field_undo_ = false;
+    // A key ImGui does not see until it is let go (keys_to_popup).
+    std::optional<Key> held_back_;
 };
 
 // The current toolkit context. Calling these outside a context is a
