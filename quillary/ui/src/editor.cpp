@@ -4,6 +4,7 @@
 #include "confirmation.hpp"
 #include "find_bar.hpp"
 #include "menus.hpp"
+#include "new_rows.hpp"
 #include "narrowed_view.hpp"
 #include "notices.hpp"
 #include "reveal.hpp"
@@ -121,6 +122,11 @@ std::vector<Command> document_step(const EditorApp& app, const Tab& tab, const T
         commands.push_back(command::RemoveSection{*view.selection.primary()});
     if (keys.copy || keys.cut || keys.paste) {
         std::vector<Command> more = section_clipboard(keys, tab.document(), view.selection);
+        commands.insert(commands.end(), more.begin(), more.end());
+    }
+    // Not into the narrowed copy, whose paths and selection are its own.
+    if ((keys.add_entry || keys.new_section) && !(find && view.find.narrowed())) {
+        std::vector<Command> more = new_rows(keys, tab.document(), view.selection, FieldFocus::current(), tree);
         commands.insert(commands.end(), more.begin(), more.end());
     }
     return commands;

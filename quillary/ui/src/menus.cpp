@@ -42,7 +42,9 @@ constexpr Item edit_items[] = {
 
 // The selected section.
 constexpr Item document_items[] = {
-    {"Move section up", "Alt+Up", MenuAction::MoveSectionUp},
+    {"Add entry", "Ctrl+E", MenuAction::AddEntry},
+    {"New section", "Ctrl+N", MenuAction::NewSection},
+    {"Move section up", "Alt+Up", MenuAction::MoveSectionUp, true},
     {"Move section down", "Alt+Down", MenuAction::MoveSectionDown},
     {"Into the section above", "Alt+Right", MenuAction::IndentSection},
     {"Out of its parent", "Alt+Left", MenuAction::OutdentSection},
@@ -94,6 +96,8 @@ void carry_out(EditorApp& app, MenuAction action) {
     case MenuAction::CutSections:
     case MenuAction::PasteSections:
     case MenuAction::Find:
+    case MenuAction::AddEntry:
+    case MenuAction::NewSection:
     case MenuAction::MoveSectionUp:
     case MenuAction::MoveSectionDown:
     case MenuAction::IndentSection:

@@ -153,8 +153,9 @@ bool color_swatch(std::string& value) {
     return true;
 }
 
-bool color_editor(std::string& value) {
+bool color_editor(std::string& value, bool take_keyboard) {
     const bool picked = color_swatch(value);
+    if (take_keyboard) ImGui::SetKeyboardFocusHere();
     const bool typed = single_line("##value", "#rrggbb", value, value_layout::color_text_width);
     return picked || typed;
 }
@@ -207,7 +208,10 @@ void sealed_field(const char* id, std::string_view text, float width) {
 }
 
 bool value_widget(std::string& value, const ValueType& type,
-                  const std::optional<std::filesystem::path>& base_directory) {
+                  const std::optional<std::filesystem::path>& base_directory, bool take_keyboard) {
+    // A colour's swatch comes first; its field is the text after it.
+    if (take_keyboard && !(type.kind == ValueType::Kind::Color && editable_in_field(value)))
+        ImGui::SetKeyboardFocusHere();
     if (!editable_in_field(value)) {
         sealed_field("##value", value, value_layout::text_width);
         return false;
@@ -217,7 +221,7 @@ bool value_widget(std::string& value, const ValueType& type,
     case ValueType::Kind::Multiline: return multi_line(value);
     case ValueType::Kind::Number: return number_field(value);
     case ValueType::Kind::Slider: return slider(value, type);
-    case ValueType::Kind::Color: return color_editor(value);
+    case ValueType::Kind::Color: return color_editor(value, take_keyboard);
     case ValueType::Kind::Path: return path_editor(value, base_directory);
     }
     return false;

@@ -435,6 +435,55 @@ TEST(QuillaryEditorFrame, FileAndEditMenusSaveAndUndo) {
     EXPECT_EQ(e.app.title("quillary"), "b.txt \u2014 quillary");
 }
 
+// Without a pointer: the arrows select a section, Return enters its first
+// field, Tab walks its fields and out to the tree again, Shift+Tab in from
+// the end; Ctrl+E adds an entry whose key takes the keyboard, Ctrl+N a
+// section after the selected one.
+TEST(QuillaryEditorFrame, TheDocumentWorksWithoutAPointer) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nka 1\nkb 2\n# b\n\n");
+    Editor e({dir / "a.txt"});
+    e.h.key(Key::Down);
+    e.h.key(Key::Enter);
+    e.h.type("kz"); // a field reached by the keyboard has its text selected
+    for (const char* typed : {"2", "kc", "3"}) {
+        e.h.key(Key::Tab);
+        e.h.type(typed);
+    }
+    EXPECT_EQ(e.text_of(0), "# a\n\nkz 2\nkc 3\n# b\n\n");
+    e.h.key(Key::Tab);
+    EXPECT_FALSE(toolkit::wants_keyboard_input()) << "from the last field back to the tree";
+    e.h.key(Key::Down);
+    e.h.key(Key::E, command_key);
+    e.h.type("new");
+    e.h.key(Key::Tab);
+    e.h.type("val");
+    e.h.key(Key::Tab);
+    e.h.key(Key::N, command_key);
+    e.h.key(Key::Up);
+    e.h.key(Key::Tab, Modifiers::Shift());
+    e.h.type("w");
+    e.h.key(Key::Tab, Modifiers::Shift());
+    e.h.key(Key::Tab, Modifiers::Shift());
+    EXPECT_FALSE(toolkit::wants_keyboard_input()) << "from the first field back to the tree";
+    e.h.key(Key::Up);
+    e.h.key(Key::Delete);
+    e.h.key(Key::Delete);
+    e.h.key(Key::S, command_key);
+    EXPECT_EQ(read_file(dir / "a.txt"), "# b\n\nnew w\n# section\n\n")
+        << "the keys acted on the sections selected last";
+
+    // With nothing selected, Tab goes to the document's own first field.
+    e.h.key(Key::Escape);
+    e.h.key(Key::E, command_key);
+    e.h.type("own");
+    e.h.key(Key::Tab);
+    e.h.key(Key::Tab);
+    e.h.key(Key::Tab);
+    e.h.type("again");
+    EXPECT_EQ(e.text_of(0), "again\n# b\n\nnew w\n# section\n\n") << "the key typed over, the value empty";
+}
+
 // After a drag or an insert, the section moved or inserted is the selected
 // one: Delete, Delete removes it, not whatever now holds the place it left.
 TEST(QuillaryEditorFrame, TheSelectionFollowsWhatWasMoved) {
