@@ -60,18 +60,6 @@ Color role_color(const ImGuiStyle& style, const Slots& slots) {
     return slots[0] == none ? Color{} : toolkit::from_imgui(style.Colors[slots[0]]);
 }
 
-float luminance(Color color) {
-    auto linear = [](std::uint8_t c) { return tintkit::linear_from_srgb(c / 255.0); };
-    return static_cast<float>(0.2126 * linear(color.r) + 0.7152 * linear(color.g) +
-                              0.0722 * linear(color.b));
-}
-
-float contrast(Color a, Color b) {
-    const float la = luminance(a);
-    const float lb = luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
-
 Color hued(float h, float s, float v) { return from_hsva({h, s, v, 1.0f}); }
 
 Color warm_tint(Color color, float s, float value_step) {

@@ -107,10 +107,8 @@ tintkit::Color role_color(const ImGuiStyle& style, const Slots& slots);
 // ---------------------------------------------------------------------------
 // Palette
 
-// WCAG 2 relative luminance of the colour's components (alpha ignored).
-float luminance(tintkit::Color color);
-// Contrast ratio, at least 1 (WCAG 2).
-float contrast(tintkit::Color a, tintkit::Color b);
+using tintkit::contrast;
+using tintkit::luminance;
 // The opaque colour (h, s, v).
 tintkit::Color hued(float h, float s, float v);
 // `color` rebuilt with the warm hue, saturation `s` and its value moved by
