@@ -138,6 +138,41 @@ Color blend(Color from, Color to, float amount) {
     return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
 }
 
+Color over(const ImVec4& top, const ImVec4& bottom) {
+    const ImVec4 c(top.x * top.w + bottom.x * (1 - top.w), top.y * top.w + bottom.y * (1 - top.w),
+                   top.z * top.w + bottom.z * (1 - top.w), 1.0f);
+    return toolkit::from_imgui(c);
+}
+
+std::vector<Color> text_surfaces(const ImGuiStyle& style) {
+    const ImVec4* colors = style.Colors;
+    const ImVec4 panel = colors[roles.panel_fill[0]];
+    return {over(panel, panel), over(colors[ImGuiCol_PopupBg], panel), over(colors[ImGuiCol_MenuBarBg], panel),
+            over(colors[ImGuiCol_FrameBg], panel)};
+}
+
+Color readable_on(Color text, const std::vector<Color>& surfaces, bool light) {
+    const auto reads = [&](Color c) {
+        for (const Color surface : surfaces)
+            if (contrast(c, surface) < text_contrast) return false;
+        return true;
+    };
+    // Darker in the light theme; lighter in the dark one, and once at full
+    // value, paler.
+    Hsva hsva = to_hsva(text);
+    for (int step = 0; step < 200 && !reads(from_hsva(hsva)); ++step) {
+        if (light)
+            hsva.v = clamp01(hsva.v - 0.01f);
+        else if (hsva.v < 1.0f)
+            hsva.v = clamp01(hsva.v + 0.01f);
+        else
+            hsva.s = clamp01(hsva.s - 0.01f);
+    }
+    Color readable = from_hsva(hsva);
+    readable.a = text.a;
+    return readable;
+}
+
 toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
     const bool light = theme == toolkit::Theme::Light;
     const float s = 0.03f + 0.05f * clamp_strength(strength);
@@ -172,6 +207,16 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
             colors[state->fg_stroke] = toolkit::to_vec4(from_hsva(text));
         }
     }
+
+    // Menus, popups and dialogs are opaque: nothing under them shows through.
+    colors[roles.window_fill[0]].w = 1.0f;
+    // Dimmed text (hints, "+ entry", counts) and the notices' and errors'
+    // colours read on every surface they are drawn on.
+    const std::vector<Color> surfaces = text_surfaces(imgui);
+    colors[ImGuiCol_TextDisabled] =
+        toolkit::to_vec4(readable_on(toolkit::from_imgui(colors[ImGuiCol_TextDisabled]), surfaces, light));
+    style.warning_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.warning_text), surfaces, light));
+    style.error_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.error_text), surfaces, light));
 
     // ImGui rounds all widget frames alike.
     imgui.FrameRounding = 6.0f;

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -70,8 +71,13 @@ BarAnswer find_bar_ui(const FindSession& session) {
     const bool typing = ImGui::IsItemActive();
 
     ImGui::SameLine();
+    // The count takes the same room whatever it says, so the controls after
+    // it stay where the pointer found them.
+    const float count_x = ImGui::GetCursorPosX();
+    const float count_width = std::max(ImGui::CalcTextSize("9999 of 9999+").x, ImGui::CalcTextSize("searching\u2026").x);
     ImGui::TextDisabled("%s", find_count_text(session).c_str());
-    ImGui::SameLine();
+    toolkit::mark("find.count");
+    ImGui::SameLine(count_x + count_width + ImGui::GetStyle().ItemSpacing.x);
     if (ImGui::ArrowButton("##previous", ImGuiDir_Up)) request.step = -1;
     toolkit::mark("find.previous");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Previous match (Shift+Enter, Shift+F3)");

@@ -106,11 +106,15 @@ bool single_line(const char* id, const char* hint, std::string& text, float widt
     return text_field(id, hint, text, ImVec2(width, 0.0f));
 }
 
+// Text fields grow with the window, leaving room for a mark after them.
+float text_width() {
+    return std::max(value_layout::text_width, ImGui::GetContentRegionAvail().x - value_layout::text_room);
+}
+
 bool multi_line(std::string& text) {
     const float height =
         ImGui::GetFontSize() * value_layout::multiline_rows + ImGui::GetStyle().FramePadding.y * 2.0f;
-    return text_field("##multiline", "value", text, ImVec2(value_layout::text_width, height),
-                      ImGuiInputTextFlags_Multiline);
+    return text_field("##multiline", "value", text, ImVec2(text_width(), height), ImGuiInputTextFlags_Multiline);
 }
 
 // --- colours ---------------------------------------------------------------------
@@ -217,7 +221,7 @@ bool value_widget(std::string& value, const ValueType& type,
         return false;
     }
     switch (type.kind) {
-    case ValueType::Kind::Text: return single_line("##value", "value", value, value_layout::text_width);
+    case ValueType::Kind::Text: return single_line("##value", "value", value, text_width());
     case ValueType::Kind::Multiline: return multi_line(value);
     case ValueType::Kind::Number: return number_field(value);
     case ValueType::Kind::Slider: return slider(value, type);

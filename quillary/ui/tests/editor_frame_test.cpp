@@ -612,7 +612,15 @@ TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
     e.h.frame();
     EXPECT_NE(e.shown.find("1 of 1"), std::string::npos) << e.shown;
 
+    // The controls stay in place whatever the count says.
+    const float next_x = e.h.rect("find.next").min.x;
     e.h.click(e.h.center("find.field"));
+    e.h.key(Key::End);
+    e.h.type("zzz");
+    e.h.frames(2);
+    ASSERT_NE(e.shown.find("no matches"), std::string::npos) << e.shown;
+    EXPECT_EQ(e.h.rect("find.next").min.x, next_x);
+
     e.h.key(Key::Escape);
     e.h.frames(2);
     EXPECT_EQ(e.shown.find("Find"), std::string::npos) << e.shown;

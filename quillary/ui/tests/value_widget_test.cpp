@@ -398,16 +398,26 @@ TEST(QuillaryPathPreview, FileAddressesNameTheFileItself) {
     EXPECT_EQ(toolkit::path_from_file_address(relative), std::filesystem::current_path() / "rel/x.png");
 }
 
+// Text fields take the width the window leaves them (a path's leaves room
+// for its picture), never less than their least width.
 TEST(QuillaryTextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
     struct Case {
         ValueType type;
+        bool grows;
         float width;
     };
-    for (const Case& c : {Case{ValueType::text(), value_layout::text_width},
-                          Case{ValueType::multiline(), value_layout::text_width},
-                          Case{ValueType::path(), value_layout::path_width}}) {
+    for (const Case& c : {Case{ValueType::text(), true, value_layout::text_width},
+                          Case{ValueType::multiline(), true, value_layout::text_width},
+                          Case{ValueType::path(), false, value_layout::path_width}}) {
         RowHarness r("ab", c.type);
-        EXPECT_EQ(r.h.rect("last").width(), c.width);
+        const toolkit::Rect field = r.h.rect("last");
+        if (c.grows) {
+            const float right = ImGui::GetMainViewport()->Size.x;
+            EXPECT_GT(field.width(), c.width);
+            EXPECT_NEAR(field.max.x, right - value_layout::text_room, ImGui::GetStyle().WindowPadding.x + 1.0f);
+        } else {
+            EXPECT_EQ(field.width(), c.width);
+        }
         r.h.click(r.h.center("last"));
         r.h.key(Key::End);
         r.h.type(" cd");

@@ -20,7 +20,8 @@
 namespace quillary {
 
 namespace value_layout {
-inline constexpr float text_width = 280.0f;       // Text and Multiline fields
+inline constexpr float text_width = 280.0f;       // Text and Multiline fields, at least
+inline constexpr float text_room = 40.0f;         // kept after them for the row's marks
 inline constexpr int multiline_rows = 4;
 inline constexpr float color_text_width = 160.0f; // the text beside a colour swatch
 inline constexpr float path_width = 260.0f;
