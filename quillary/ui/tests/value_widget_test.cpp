@@ -237,8 +237,8 @@ TEST(QuillaryColorWidget, APickIsWrittenInTheFormTheValueHad) {
         {"#F80", Pick::Black, "#000"},
         {"#ff8800", Pick::White, "#ffffff"},
         {"ff880080", Pick::White, "ffffff80"}, // alpha as read
-        {"red", Pick::White, "fff"},
-        {"white", Pick::Black, "000000"},
+        {"red", Pick::White, "#fff"}, // a name: digits after a "#"
+        {"white", Pick::Black, "#000000"},
         {"1 0.5 0", Pick::White, "1 1 1"},
         {"rgb 10 20 30", Pick::White, "255 255 255"},
         {"  #abc  ", Pick::Black, "#000"},
@@ -250,7 +250,7 @@ TEST(QuillaryColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
     // The rightmost bar of the picker is the alpha bar: its bottom is transparent.
     EXPECT_EQ(pick("f808", Pick::LastBarBottom, true), "f800");
     EXPECT_EQ(pick("#FF880080", Pick::LastBarBottom, true), "#FF880000");
-    EXPECT_EQ(pick("blue", Pick::LastBarBottom, true), "00f0");
+    EXPECT_EQ(pick("blue", Pick::LastBarBottom, true), "#00f0");
     // Elsewhere it is the hue bar, whose bottom is red again.
     EXPECT_EQ(pick("#F80", Pick::LastBarBottom, false), "#F00");
     EXPECT_EQ(pick("ff8800", Pick::LastBarBottom, false), "ff0000");
