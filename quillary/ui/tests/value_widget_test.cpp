@@ -2,6 +2,7 @@
 
 #include "testsupport/temp_dir.hpp"
 #include "toolkit/harness.hpp"
+#include "toolkit/text_edit.hpp"
 #include "toolkit/pictures.hpp"
 
 #include <imgui_internal.h>
@@ -118,17 +119,53 @@ TEST(QuillaryNumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {
         EXPECT_EQ(r.row.stored, value) << "untouched while only looked at";
         EXPECT_EQ(r.row.changes, 0);
     }
-    // Dragging 30 points at 0.1 per point from the value read (0 for no number).
+    // Dragging 30 points at 0.1 per point from the value read.
     struct Case {
         const char* value;
         const char* dragged;
     };
-    for (const Case c : {Case{"abc", "3"}, Case{" 2 ", "5"}, Case{"\u00a02.5\u2003", "5.5"}}) {
+    for (const Case c : {Case{"abc", "abc"}, Case{" 2 ", "5"}, Case{"\u00a02.5\u2003", "5.5"}}) {
         RowHarness r(c.value, ValueType::number());
         const ImVec2 from = r.row.first_part();
         r.h.drag(from, {from.x + 30, from.y});
-        EXPECT_EQ(r.row.stored, c.dragged) << c.value;
+        EXPECT_EQ(r.row.stored, c.dragged) << c.value << ": a value that is no number is no number to drag";
     }
+}
+
+// A value that is no number shows as it stands, marked, and is edited as
+// text; once it reads as a number and its field lets go, it is one again.
+TEST(QuillaryNumberWidget, ValuesThatAreNoNumberAreEditedAsText) {
+    for (const ValueType& type : {ValueType::number(), ValueType::slider(0, 100)}) {
+        RowHarness r("12px", type);
+        r.h.click(r.row.first_part());
+        ASSERT_TRUE(toolkit::wants_keyboard_input()) << "a text field";
+        r.h.key(Key::End);
+        r.h.key(Key::Backspace);
+        r.h.key(Key::Backspace);
+        EXPECT_EQ(r.row.stored, "12");
+        EXPECT_TRUE(toolkit::wants_keyboard_input()) << "the field keeps the keyboard while typed into";
+        r.h.key(Key::Enter);
+        r.h.frames(2);
+        const ImVec2 from = r.row.first_part();
+        r.h.drag(from, {from.x + 30, from.y});
+        EXPECT_NE(r.row.stored, "12") << "a number again: the drag moves it";
+        EXPECT_NO_THROW((void)std::stod(r.row.stored)) << r.row.stored;
+    }
+}
+
+// A drag moves a number by steps that suit its size, and a whole number
+// stays whole.
+TEST(QuillaryNumberWidget, DragsSuitTheNumbersSize) {
+    RowHarness big("1280", ValueType::number());
+    const ImVec2 from = big.row.first_part();
+    big.h.drag(from, {from.x + 76, from.y}, 12);
+    const double dragged = std::stod(big.row.stored);
+    EXPECT_GT(dragged, 1280.0 + 76.0) << "more than one per point";
+    EXPECT_EQ(big.row.stored.find('.'), std::string::npos) << big.row.stored;
+
+    RowHarness small("2", ValueType::number());
+    small.h.drag(small.row.first_part(), {small.row.first_part().x + 25, small.row.first_part().y}, 12);
+    EXPECT_EQ(small.row.stored, "4") << "a tenth per point, in whole steps";
 }
 
 TEST(QuillaryNumberWidget, DraggingDownToZeroWritesZero) {
@@ -146,9 +183,9 @@ TEST(QuillarySliderWidget, TypedPositionIsWrittenShort) {
 }
 
 TEST(QuillarySliderWidget, DraggedPositionsStayInRangeWithThreePlacesAtMost) {
-    RowHarness r("n/a", ValueType::slider(-2, 7));
+    RowHarness r("1", ValueType::slider(-2, 7));
     r.h.frames(3);
-    EXPECT_EQ(r.row.stored, "n/a");
+    EXPECT_EQ(r.row.stored, "1");
     const ImVec2 from = r.row.first_part();
     for (float dx : {37.0f, 61.0f, 113.0f}) {
         r.h.drag(from, {from.x + dx, from.y});
