@@ -74,7 +74,8 @@ BarAnswer find_bar_ui(const FindSession& session) {
     // The count takes the same room whatever it says, so the controls after
     // it stay where the pointer found them.
     const float count_x = ImGui::GetCursorPosX();
-    const float count_width = std::max(ImGui::CalcTextSize("9999 of 9999+").x, ImGui::CalcTextSize("searching\u2026").x);
+    const float count_width =
+        std::max(ImGui::CalcTextSize("9999 of 9999+").x, ImGui::CalcTextSize("searching\u2026").x);
     ImGui::TextDisabled("%s", find_count_text(session).c_str());
     toolkit::mark("find.count");
     ImGui::SameLine(count_x + count_width + ImGui::GetStyle().ItemSpacing.x);

@@ -13,8 +13,8 @@ namespace quillary {
 // What the user asked for through the menu, a shortcut or the save
 // indicator; at most one per frame.
 enum class MenuAction { NewTab, Open, Save, SaveAs, Reload, CloseTab, Quit, Undo, Redo, CopySections, CutSections,
-                        PasteSections, Find, AddEntry, NewSection, MoveSectionUp, MoveSectionDown, IndentSection, OutdentSection,
-                        RenameSection, RemoveSection };
+                        PasteSections, Find, AddEntry, NewSection, MoveSectionUp, MoveSectionDown, IndentSection,
+                        OutdentSection, RenameSection, RemoveSection };
 
 // The menu bar, with the save indicator for `modified`.
 std::optional<MenuAction> menu_ui(bool modified);
