@@ -2,8 +2,9 @@
 # The section tree under a person's hand: clicks held for 120 ms and a drag
 # that rests before it moves. Two held clicks on a section's × remove it,
 # Ctrl on the second keeps its contents, a section dropped on another's
-# lower edge goes into it, and a section selected with a held click answers
-# Alt+Left and Alt+Down; each saved and checked on disk.
+# lower edge goes into it and stays selected for Alt+Left, a section selected
+# with a held click answers Alt+Down; a section dragged onto another is the selected one
+# after the swap, and Delete twice removes it. Each saved and checked on disk.
 # usage: quillary_tree_test.sh PATH-TO-quillary
 source "$(dirname "$0")/quillary_common.sh" "$@"
 
@@ -57,11 +58,9 @@ e2e_key ctrl+s
 e2e_wait_title "t.cfg — quillary"
 q_expect_file t.cfg $'c 3\n# alpha\n\na 1\n## delta\n\nd 4\n' "after dropping delta on alpha's lower edge"
 
-# The keys on a selected section: a held click on delta's name selects it,
-# Alt+Left brings it out of alpha; then alpha, selected, goes down with
-# Alt+Down. (delta's name sits one indent in, two rows below alpha's body.)
-e2e_click 73 $((alpha + 68))
-q_rest_pointer
+# The keys on a selected section: the drop left delta selected, and
+# Alt+Left brings it out of alpha; then alpha, selected with a held click,
+# goes down with Alt+Down.
 e2e_key alt+Left
 e2e_wait_title "*t.cfg — quillary"
 e2e_key ctrl+s
@@ -76,6 +75,21 @@ q_shot swapped
 e2e_key ctrl+s
 e2e_wait_title "t.cfg — quillary"
 q_expect_file t.cfg $'c 3\n# delta\n\nd 4\n# alpha\n\na 1\n' "after Alt+Down on the selected alpha"
+
+# Drag alpha back onto delta: they swap, and the selection follows alpha, so
+# Delete, Delete removes alpha, not delta that took its place.
+e2e_drag "$name_x" "$delta" "$name_x" "$alpha"
+e2e_wait_title "*t.cfg — quillary"
+q_rest_pointer
+q_settle
+q_shot dragged_selected
+e2e_key Delete
+sleep 0.25
+e2e_key Delete
+q_settle
+e2e_key ctrl+s
+e2e_wait_title "t.cfg — quillary"
+q_expect_file t.cfg $'c 3\n# delta\n\nd 4\n' "after dragging alpha onto delta and Delete, Delete"
 
 q_expect_quiet
 e2e_key ctrl+q

@@ -49,6 +49,12 @@ void Pass::drag_select(const NodePath& path) {
     if (selection_) selection_->click_select(path);
 }
 
+void Pass::select_landing(const NodePath& landing) {
+    selection_touched = true;
+    if (selection_) selection_->click_select(landing);
+    record_active_tree();
+}
+
 std::size_t Pass::add_row(const Row& row) {
     recorded_.push_back(row);
     return recorded_.size() - 1;

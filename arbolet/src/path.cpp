@@ -16,6 +16,20 @@ bool can_swap(std::span<const std::size_t> a, std::span<const std::size_t> b) {
     return !contains(b, a) && !contains(a, b);
 }
 
+NodePath moved_path(std::span<const std::size_t> from, std::span<const std::size_t> into, std::size_t index) {
+    const std::span<const std::size_t> parent = from.first(from.size() - 1);
+    const std::size_t taken = from.back();
+    NodePath landing(into.begin(), into.end());
+    if (contains(parent, landing)) {
+        if (landing.size() > parent.size() && landing[parent.size()] > taken)
+            --landing[parent.size()];
+        else if (landing.size() == parent.size() && taken < index)
+            --index;
+    }
+    landing.push_back(index);
+    return landing;
+}
+
 std::size_t PathHash::operator()(std::span<const std::size_t> path) const noexcept {
     // FNV-1a over the indices, finished with a mixer so that neighbouring
     // paths spread over the buckets.

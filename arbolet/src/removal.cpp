@@ -9,9 +9,13 @@
 #include "toolkit/mark.hpp"
 #include "toolkit/scopes.hpp"
 
+#include "tintkit/color.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <variant>
 
 namespace arbolet::detail {
@@ -19,7 +23,27 @@ namespace {
 
 constexpr const char* label = "\xC3\x97"; // ×
 
+tintkit::Color opaque(const ImVec4& color) {
+    const auto byte = [](float c) { return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return {byte(color.x), byte(color.y), byte(color.z), 255};
+}
+
+// An armed button is filled with the error colour, whatever the pointer
+// does, and its × written in the dark or light ink that reads best on it.
+ImVec4 ink_on(const ImVec4& fill) {
+    constexpr tintkit::Color dark{18, 18, 18, 255};
+    constexpr tintkit::Color light{250, 250, 250, 255};
+    const tintkit::Color back = opaque(fill);
+    const tintkit::Color ink = tintkit::contrast(back, dark) >= tintkit::contrast(back, light) ? dark : light;
+    return ImVec4(ink.r / 255.0f, ink.g / 255.0f, ink.b / 255.0f, 1.0f);
+}
+
 } // namespace
+
+float removal_button_width() {
+    toolkit::FontScope font(toolkit::TextStyle::Button);
+    return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
 
 Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hovered) {
     const toolkit::Id id = remove_button_id(node);
@@ -29,7 +53,8 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hov
     const Armed* record = memory.get<Armed>(armed_key());
     const bool armed = record && record->id == id && now - record->time < settings.confirm_timeout;
 
-    // Right-aligned in what is left of the row, in the small button form.
+    // At the right end of the row, in the small button form; the name
+    // before it is cut short to leave it room.
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiStyle& style = ImGui::GetStyle();
     toolkit::FontScope font(toolkit::TextStyle::Button);
@@ -37,7 +62,7 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hov
     const ImVec2 size(text.x + style.FramePadding.x * 2.0f, text.y);
     const float right = ImGui::GetContentRegionMaxAbs().x;
     ImVec2 pos = window->DC.CursorPos;
-    pos.x = std::max(pos.x, right - size.x);
+    pos.x = right - size.x;
     window->DC.CursorPos.x = pos.x;
     pos.y += window->DC.CurrLineTextBaseOffset;
     const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
@@ -48,14 +73,14 @@ Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hov
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
-    if (armed || hovered || held) {
-        const ImGuiCol frame = held && hovered ? ImGuiCol_ButtonActive
-                               : hovered       ? ImGuiCol_ButtonHovered
-                                               : ImGuiCol_Button;
+    const ImVec4 error = toolkit::style().error_text;
+    if (armed) {
+        ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(error), true, style.FrameRounding);
+    } else if (hovered || held) {
+        const ImGuiCol frame = held && hovered ? ImGuiCol_ButtonActive : ImGuiCol_ButtonHovered;
         ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(frame), true, style.FrameRounding);
     }
-    ImVec4 color = armed ? toolkit::style().error_text
-                         : ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
+    ImVec4 color = armed ? ink_on(error) : ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled);
     if (!armed && !row_hovered) color.w = 0.0f;
     {
         const toolkit::StyleColors text_color(ImGuiCol_Text, color);

@@ -20,10 +20,14 @@ enum class Removal {
     KeepContents, // the node only; its contents take its place
 };
 
-// Draws the button of the node `node` right-aligned in the rest of the
-// current row. The "×" shows only while the row is hovered (or the button is
-// armed), but the button can be clicked either way.
+// Draws the button of the node `node` at the right end of the current row,
+// wherever the row's parts before it end. The "×" shows only while the row
+// is hovered (or the button is armed), but the button can be clicked either
+// way; armed, it is filled with the error colour.
 Removal removal_button(const Hierarchy& settings, toolkit::Id node, bool row_hovered);
+
+// The width the button takes at the end of a row.
+float removal_button_width();
 
 // Run once at the end of every pass: a click anywhere in a later frame than
 // the arming one disarms the armed button.

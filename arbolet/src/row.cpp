@@ -84,15 +84,18 @@ void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     }
 }
 
-// The node's name; clicks select, a double click (or a click on the only
-// selected node) starts renaming.
-void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
+// The node's name, cut short with "…" before `max_x`; clicks select, a
+// double click (or a click on the only selected node) starts renaming.
+void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row, float max_x) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     toolkit::FontScope font(name_font());
     const bool unnamed = row.name.empty();
     const std::string_view text = unnamed ? std::string_view("unnamed") : row.name;
-    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ImVec2 full = ImGui::CalcTextSize(text.data(), text.data() + text.size());
     const ImVec2 pos = window->DC.CursorPos;
+    const float ellipsis = ImGui::CalcTextSize("\u2026").x;
+    const bool cut = pos.x + full.x > max_x;
+    const ImVec2 size(cut ? std::max(max_x - pos.x, ellipsis) : full.x, full.y);
     const ImVec2 text_pos(pos.x, pos.y + window->DC.CurrLineTextBaseOffset);
     // The whole height of the row takes the pointer, not just the glyphs.
     const ImRect hit(pos, ImVec2(pos.x + size.x, pos.y + std::max(ImGui::GetFrameHeight(),
@@ -104,8 +107,26 @@ void name_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(hit, id, &hovered, &held);
-    window->DrawList->AddText(text_pos, toolkit::to_imgui(unnamed ? row.color * 0.5f : row.color), text.data(),
-                              text.data() + text.size());
+    const ImU32 color = toolkit::to_imgui(unnamed ? row.color * 0.5f : row.color);
+    if (cut) {
+        const float end = text_pos.x + size.x;
+        {
+            const toolkit::StyleColors ink(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(color));
+            ImGui::RenderTextEllipsis(window->DrawList, text_pos, ImVec2(end, text_pos.y + size.y), end, end,
+                                      text.data(), text.data() + text.size(), &full);
+        }
+        // The whole name under the pointer, wrapped.
+        if (hovered) {
+            ImGui::BeginTooltip();
+            {
+                const toolkit::TextWrapPos wrap(ImGui::GetFontSize() * 35.0f);
+                ImGui::TextUnformatted(text.data(), text.data() + text.size());
+            }
+            ImGui::EndTooltip();
+        }
+    } else {
+        window->DrawList->AddText(text_pos, color, text.data(), text.data() + text.size());
+    }
     if (settings.editing != Editing::ReadOnly) drag_source(pass, row);
 
     // The rename field would stop at a NUL and write the name back cut off.
@@ -198,6 +219,9 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
     const bool read_only = settings.editing == Editing::ReadOnly;
 
     const float left = ImGui::GetCurrentWindow()->DC.CursorPos.x;
+    // A name too long for the row leaves room for the row's ×.
+    const float name_end = ImGui::GetContentRegionMaxAbs().x -
+                           (read_only ? 0.0f : removal_button_width() + ImGui::GetStyle().ItemSpacing.x);
 
     row_part([&] {
         const toolkit::OverrideIdScope scope(toolkit::derive_id(row.node, "prefix"));
@@ -211,7 +235,7 @@ void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) 
             rename_field_ui(settings, pass, row.path, row.name, row.node, row.color);
         } else {
             if (!editable) toolkit::memory().remove<RenameRequest>(rename_request_key(rename_id(row.node)));
-            name_ui(settings, pass, row);
+            name_ui(settings, pass, row, name_end);
         }
     });
     if (last && !read_only) swap_target_ui(settings, pass, row, *last);
@@ -269,10 +293,13 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
         if (payload && payload->Delivery) {
-            if (into)
+            if (into) {
+                pass.select_landing(moved_path(dragged, row.path, row.child_count));
                 pass.changes.push_back(change::Move{dragged, row.path, row.child_count});
-            else
+            } else {
+                pass.select_landing(row.path);
                 pass.changes.push_back(change::Swap{dragged, row.path});
+            }
         }
         ImGui::EndDragDropTarget();
     }
@@ -315,7 +342,12 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
             toolkit::set_cursor(toolkit::Cursor::Hand);
             ImGui::SetTooltip("Insert here");
         }
-        if (pressed && primary_click()) pass.changes.push_back(change::Insert{parent, index});
+        if (pressed && primary_click()) {
+            NodePath inserted = parent;
+            inserted.push_back(index);
+            pass.select_landing(inserted);
+            pass.changes.push_back(change::Insert{parent, index});
+        }
         return;
     }
 
@@ -339,7 +371,10 @@ void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolk
     if (ImGui::BeginDragDropTargetCustom(area, toolkit::item_id(gap_item))) {
         const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
             payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
-        if (payload && payload->Delivery) pass.changes.push_back(change::Move{dragged, parent, index});
+        if (payload && payload->Delivery) {
+            pass.select_landing(moved_path(dragged, parent, index));
+            pass.changes.push_back(change::Move{dragged, parent, index});
+        }
         ImGui::EndDragDropTarget();
     }
 }

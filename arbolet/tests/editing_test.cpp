@@ -38,6 +38,31 @@ TEST(ArboletRemoveButton, SecondClickWithinTimeoutRemoves) {
     EXPECT_FALSE(armed(t, {1}));
 }
 
+// A name wider than the row is cut short before the row's ×, which stays in
+// the row and takes its clicks, at every depth.
+TEST(ArboletRemoveButton, LongNamesLeaveRoomForIt) {
+    const std::string long_name(300, 'w');
+    TreeFixture t({node(long_name, {leaf(long_name)}), leaf("short")});
+    t.harness.frames(2);
+    // The whole name shows under the pointer.
+    t.harness.move_to(t.name({0}));
+    t.harness.frame();
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    EXPECT_TRUE(tip && tip->Active);
+    for (const NodePath& path : {NodePath{0, 0}, NodePath{0}}) {
+        const toolkit::Rect remove = t.part("hierarchy.remove", path, t.tree());
+        EXPECT_LE(remove.max.x, t.row(path).max.x) << ::testing::PrintToString(path);
+        EXPECT_LT(t.part("hierarchy.name", path, t.tree()).max.x, remove.min.x) << ::testing::PrintToString(path);
+        t.harness.advance(1.0);
+        t.harness.click(remove.center());
+        t.harness.advance(0.3);
+        t.harness.click(remove.center());
+        EXPECT_EQ(t.take(), one(change::Remove{path})) << ::testing::PrintToString(path);
+    }
+    // A short name is drawn whole.
+    EXPECT_LT(t.part("hierarchy.name", {1}, t.tree()).width(), 60.0f);
+}
+
 TEST(ArboletRemoveButton, CtrlOnTheConfirmingClickKeepsTheContents) {
     TreeFixture t(three_roots());
     t.harness.frames(2);

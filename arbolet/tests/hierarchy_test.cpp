@@ -280,15 +280,37 @@ TEST(ArboletDragAndDrop, GrabbingWhileDraggingAndDropOutsideDoesNothing) {
     EXPECT_TRUE(t.take().empty());
 }
 
-TEST(ArboletDragAndDrop, DragSelectsTheDraggedRowOnly) {
+// The dragged node alone is selected, where it lands, so that the keys act
+// on it next; the same for a node inserted through a gap.
+TEST(ArboletDragAndDrop, TheSelectionFollowsWhatWasMoved) {
     TreeFixture t(three_roots());
     t.lend_selection = true;
+    t.settings.multi_select = true;
     t.harness.frames(2);
-    t.selection.click_select({1});
-    t.selection.clicked = false;
-    t.drag(t.name({0}), t.lower_edge({2}));
-    EXPECT_EQ(t.selection.primary(), NodePath{0});
-    EXPECT_FALSE(t.selection.clicked);
+    struct Case {
+        const char* what;
+        NodePath dragged;
+        std::function<ImVec2()> onto;
+        NodePath selected;
+    };
+    const std::vector<Case> cases{
+        {"into a later row", {0}, [&] { return t.lower_edge({2}); }, {1, 2}},
+        {"swap", {2, 1}, [&] { return t.upper_part({0}); }, {0}},
+        {"a gap further down its own list", {0}, [&] { return t.gap_after({1}); }, {1}},
+        {"a gap of another list", {2, 0}, [&] { return t.gap_before({1}); }, {1}},
+    };
+    for (const Case& c : cases) {
+        t.selection.select_all({{1}, {2}});
+        t.selection.clicked = false;
+        t.drag(t.name(c.dragged), c.onto());
+        ASSERT_EQ(t.take().size(), 1u) << c.what;
+        EXPECT_EQ(t.selection.primary(), c.selected) << c.what;
+        EXPECT_TRUE(t.selection.others().empty()) << c.what;
+        EXPECT_FALSE(t.selection.clicked) << c.what << ": a drag is no click";
+    }
+    t.harness.click(t.gap_before({2, 1}));
+    EXPECT_EQ(t.take(), one(change::Insert{{2}, 1}));
+    EXPECT_EQ(t.selection.primary(), (NodePath{2, 1}));
 }
 
 TEST(ArboletDragAndDrop, DropsFromAnotherTreeAreIgnored) {

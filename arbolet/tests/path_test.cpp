@@ -148,6 +148,28 @@ TEST(ArboletNodePaths, ContainsMoveAndSwapChecks) {
     }
 }
 
+TEST(ArboletNodePaths, MovedPathCountsTheRemovalAsDrawn) {
+    const struct {
+        NodePath from;
+        NodePath into;
+        std::size_t index;
+        NodePath landing;
+    } cases[] = {
+        {{0}, {}, 3, {2}},          // down its own list: the places after it close up
+        {{2}, {}, 0, {0}},          // up its own list
+        {{1}, {}, 1, {1}},          // the gap right before itself
+        {{0}, {2}, 2, {1, 2}},      // into a later sibling, which moves up
+        {{2}, {0}, 1, {0, 1}},      // into an earlier sibling
+        {{1, 0}, {1}, 3, {1, 2}},   // within a child list
+        {{1, 0}, {}, 0, {0}},       // out to the roots
+        {{0, 2}, {0, 5, 1}, 0, {0, 4, 1, 0}},
+        {{0, 2}, {1, 3}, 1, {1, 3, 1}}, // another subtree is untouched
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(arbolet::moved_path(c.from, c.into, c.index), c.landing)
+            << ::testing::PrintToString(c.from) << " into " << ::testing::PrintToString(c.into) << " at " << c.index;
+}
+
 TEST(ArboletNodePaths, HashTellsPrefixesAndSplitsApart) {
     std::unordered_set<std::size_t> seen;
     const NodePath paths[] = {{},     {0},    {0, 0}, {1},       {0, 1},

@@ -60,18 +60,6 @@ Color role_color(const ImGuiStyle& style, const Slots& slots) {
     return slots[0] == none ? Color{} : toolkit::from_imgui(style.Colors[slots[0]]);
 }
 
-float luminance(Color color) {
-    auto linear = [](std::uint8_t c) { return tintkit::linear_from_srgb(c / 255.0); };
-    return static_cast<float>(0.2126 * linear(color.r) + 0.7152 * linear(color.g) +
-                              0.0722 * linear(color.b));
-}
-
-float contrast(Color a, Color b) {
-    const float la = luminance(a);
-    const float lb = luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
-
 Color hued(float h, float s, float v) { return from_hsva({h, s, v, 1.0f}); }
 
 Color warm_tint(Color color, float s, float value_step) {
@@ -150,6 +138,41 @@ Color blend(Color from, Color to, float amount) {
     return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
 }
 
+Color over(const ImVec4& top, const ImVec4& bottom) {
+    const ImVec4 c(top.x * top.w + bottom.x * (1 - top.w), top.y * top.w + bottom.y * (1 - top.w),
+                   top.z * top.w + bottom.z * (1 - top.w), 1.0f);
+    return toolkit::from_imgui(c);
+}
+
+std::vector<Color> text_surfaces(const ImGuiStyle& style) {
+    const ImVec4* colors = style.Colors;
+    const ImVec4 panel = colors[roles.panel_fill[0]];
+    return {over(panel, panel), over(colors[ImGuiCol_PopupBg], panel), over(colors[ImGuiCol_MenuBarBg], panel),
+            over(colors[ImGuiCol_FrameBg], panel)};
+}
+
+Color readable_on(Color text, const std::vector<Color>& surfaces, bool light) {
+    const auto reads = [&](Color c) {
+        for (const Color surface : surfaces)
+            if (contrast(c, surface) < text_contrast) return false;
+        return true;
+    };
+    // Darker in the light theme; lighter in the dark one, and once at full
+    // value, paler.
+    Hsva hsva = to_hsva(text);
+    for (int step = 0; step < 200 && !reads(from_hsva(hsva)); ++step) {
+        if (light)
+            hsva.v = clamp01(hsva.v - 0.01f);
+        else if (hsva.v < 1.0f)
+            hsva.v = clamp01(hsva.v + 0.01f);
+        else
+            hsva.s = clamp01(hsva.s - 0.01f);
+    }
+    Color readable = from_hsva(hsva);
+    readable.a = text.a;
+    return readable;
+}
+
 toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
     const bool light = theme == toolkit::Theme::Light;
     const float s = 0.03f + 0.05f * clamp_strength(strength);
@@ -184,6 +207,16 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
             colors[state->fg_stroke] = toolkit::to_vec4(from_hsva(text));
         }
     }
+
+    // Menus, popups and dialogs are opaque: nothing under them shows through.
+    colors[roles.window_fill[0]].w = 1.0f;
+    // Dimmed text (hints, "+ entry", counts) and the notices' and errors'
+    // colours read on every surface they are drawn on.
+    const std::vector<Color> surfaces = text_surfaces(imgui);
+    colors[ImGuiCol_TextDisabled] =
+        toolkit::to_vec4(readable_on(toolkit::from_imgui(colors[ImGuiCol_TextDisabled]), surfaces, light));
+    style.warning_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.warning_text), surfaces, light));
+    style.error_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.error_text), surfaces, light));
 
     // ImGui rounds all widget frames alike.
     imgui.FrameRounding = 6.0f;

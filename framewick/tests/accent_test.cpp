@@ -244,7 +244,9 @@ TEST(FramewickDress, SurfacesMoveByTheValueStepAndKeepAlpha) {
                                   &roles.inactive.weak_bg_fill, &roles.hovered.bg_fill, &roles.open.weak_bg_fill}) {
             for (ImGuiCol slot : *role) {
                 if (slot == none) continue;
-                EXPECT_NEAR(after.Colors[slot].w, before.Colors[slot].w, 0.5f / 255) << slot;
+                // Popups and menus are opaque.
+                const float alpha = slot == roles.window_fill[0] ? 1.0f : before.Colors[slot].w;
+                EXPECT_NEAR(after.Colors[slot].w, alpha, 0.5f / 255) << slot;
                 if (hsva_of(before, slot).s > neutral_saturation) {
                     EXPECT_EQ(from_imgui(after.Colors[slot]), from_imgui(before.Colors[slot])) << slot;
                     continue;
@@ -257,8 +259,9 @@ TEST(FramewickDress, SurfacesMoveByTheValueStepAndKeepAlpha) {
                 }
             }
         }
-        // Colours that play no role stay ImGui's.
-        for (ImGuiCol slot : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_PlotLines, ImGuiCol_TextDisabled}) {
+        // Colours that play no role stay ImGui's (dimmed text only as far
+        // as it must to be read).
+        for (ImGuiCol slot : {ImGuiCol_CheckMark, ImGuiCol_SliderGrab, ImGuiCol_PlotLines}) {
             EXPECT_EQ(from_imgui(after.Colors[slot]), from_imgui(before.Colors[slot])) << slot;
         }
     }
@@ -284,6 +287,47 @@ TEST(FramewickDress, TextStaysReadableOnEveryWidgetFill) {
             }
         }
     }
+}
+
+// Every text colour of a theme reads at 4.5:1 on every surface it is drawn
+// on, in both themes; dimmed text stays dimmer than text.
+TEST(FramewickDress, EveryTextReadsOnEverySurface) {
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        const toolkit::Style style = dressed_style(theme, 1.0f);
+        const ImVec4* colors = style.imgui.Colors;
+        const ImVec4 panel = colors[roles.panel_fill[0]];
+        struct Ink {
+            const char* name;
+            ImVec4 color;
+        };
+        const Ink inks[] = {{"text", colors[ImGuiCol_Text]},
+                            {"dimmed", colors[ImGuiCol_TextDisabled]},
+                            {"warning", style.warning_text},
+                            {"error", style.error_text}};
+        const std::vector<Color> surfaces = text_surfaces(style.imgui);
+        ASSERT_EQ(surfaces.size(), 4u);
+        for (const Ink& ink : inks) {
+            for (std::size_t i = 0; i < surfaces.size(); ++i)
+                EXPECT_GE(contrast(from_imgui(ink.color), surfaces[i]), text_contrast)
+                    << (theme == Theme::Dark ? "dark " : "light ") << ink.name << " on surface " << i;
+        }
+        // The notices' frame: the warning colour at a tenth over the panel.
+        ImVec4 notice = style.warning_text;
+        notice.w = 0.1f;
+        EXPECT_GE(contrast(from_imgui(style.warning_text), over(notice, panel)), text_contrast);
+        EXPECT_LT(contrast(from_imgui(colors[ImGuiCol_TextDisabled]), from_imgui(panel)),
+                  contrast(from_imgui(colors[ImGuiCol_Text]), from_imgui(panel)));
+        EXPECT_EQ(colors[roles.window_fill[0]].w, 1.0f) << "popups are opaque";
+    }
+}
+
+// Text already readable keeps its colour.
+TEST(FramewickDress, ReadableTextIsLeftAsItIs) {
+    const std::vector<Color> surfaces{{20, 20, 20, 255}, {40, 40, 40, 255}};
+    EXPECT_EQ(readable_on({200, 200, 200, 255}, surfaces, false), (Color{200, 200, 200, 255}));
+    const Color dim = readable_on({90, 90, 90, 255}, surfaces, false);
+    EXPECT_GE(contrast(dim, surfaces[1]), text_contrast);
+    EXPECT_LT(contrast(dim, surfaces[1]), text_contrast + 0.3f) << "moved no further than needed";
 }
 
 TEST(FramewickDress, TextBrightensOnlyInTheDarkTheme) {
@@ -313,7 +357,8 @@ TEST(FramewickDress, ShapesSpacingAndTextSizes) {
         // Untouched defaults.
         const toolkit::Style plain = toolkit::default_style(theme);
         EXPECT_EQ(s.ScrollbarSize, plain.imgui.ScrollbarSize);
-        EXPECT_EQ(from_imgui(style.error_text), from_imgui(plain.error_text));
+        // The error colour keeps its hue, made readable where it must be.
+        EXPECT_NEAR(to_hsva(from_imgui(style.error_text)).h, to_hsva(from_imgui(plain.error_text)).h, 0.01f);
     }
 }
 

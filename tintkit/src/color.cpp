@@ -105,4 +105,15 @@ std::string Color::to_string() const {
     return text;
 }
 
+float luminance(Color color) {
+    auto linear = [](std::uint8_t c) { return linear_from_srgb(c / 255.0); };
+    return static_cast<float>(0.2126 * linear(color.r) + 0.7152 * linear(color.g) + 0.0722 * linear(color.b));
+}
+
+float contrast(Color a, Color b) {
+    const float la = luminance(a);
+    const float lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
 } // namespace tintkit

@@ -81,12 +81,57 @@ void Context::begin_frame(double now, ImVec2 display_size) {
 
     ++pass_nr_;
     had_input_ = queue_.begin_frame(io, input_, frame_time_, pass_nr_, !text_field_undo_);
+    keys_to_popup(io);
     cursor_request_ = Cursor::Default;
     cancel_close_ = false;
     should_close_ = false;
     if (repaint_at_ && *repaint_at_ <= frame_time_) repaint_at_.reset();
     in_frame_ = true;
     ImGui::NewFrame();
+}
+
+// While a popup is open (a menu, a colour picker, a list) it has the
+// keyboard, as a person expects of one: the arrows walk it, Return picks,
+// Escape closes the innermost. ImGui's keyboard navigation does that; it is
+// on only then, so that everywhere else the keys stay the application's, and
+// the plain keys it takes reach no other reader of this frame's input.
+void Context::keys_to_popup(ImGuiIO& io) {
+    const ImGuiContext& g = *imgui_;
+    const ImGuiWindow* top = g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
+    const bool popup = g.OpenPopupStack.Size > 0 && !(top && (top->Flags & ImGuiWindowFlags_Modal));
+    if (!popup) {
+        held_back_.reset();
+        if (io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) {
+            io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+            // No keyboard highlight left behind on what the popup returned to.
+            imgui_->NavDisableHighlight = true;
+        }
+        return;
+    }
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // A popup opened by the pointer has its first item under the keyboard,
+    // not shown yet: the first Down shows it instead of going past it, and
+    // ImGui sees nothing of that Down until it is let go.
+    if (held_back_ && !io.KeysDown[static_cast<int>(*held_back_)]) held_back_.reset();
+    const bool fresh_down = input_.consume_keys([](const KeyPress& press) {
+        return press.key == Key::Down && !press.repeat && !press.modifiers.any();
+    }) > 0;
+    if (fresh_down && g.NavDisableHighlight && g.NavId != 0 && g.NavWindow &&
+        (g.NavWindow->Flags & ImGuiWindowFlags_Popup)) {
+        imgui_->NavDisableHighlight = false;
+        held_back_ = Key::Down;
+    }
+    if (held_back_) io.KeysDown[static_cast<int>(*held_back_)] = false;
+    // Left and Right would take a menu's keyboard back to the menu bar and
+    // close the menu under it; in a menu without submenus they do nothing.
+    if (g.NavWindow && (g.NavWindow->Flags & ImGuiWindowFlags_ChildMenu)) {
+        io.KeysDown[static_cast<int>(Key::Left)] = false;
+        io.KeysDown[static_cast<int>(Key::Right)] = false;
+    }
+    // ImGui picks with Space; in a menu a person presses Return.
+    if (io.KeysDown[static_cast<int>(Key::Enter)] || io.KeysDown[static_cast<int>(Key::KeypadEnter)])
+        io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    input_.consume_keys([](const KeyPress& press) { return !press.modifiers.command && !press.modifiers.alt; });
 }
 
 void Context::end_frame() {

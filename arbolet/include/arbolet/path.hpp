@@ -27,6 +27,12 @@ bool can_move_into(std::span<const std::size_t> from, std::span<const std::size_
 // contains the other (equal paths included).
 bool can_swap(std::span<const std::size_t> a, std::span<const std::size_t> b);
 
+// Where the node at `from` lands when it is moved into the child list of
+// `into` at `index`, both counted as drawn, before `from` is taken out: the
+// removal shifts the later siblings of `from` one place up. `from` must not
+// be empty and the move must be allowed (can_move_into).
+NodePath moved_path(std::span<const std::size_t> from, std::span<const std::size_t> into, std::size_t index);
+
 // Hash for unordered containers of paths.
 struct PathHash {
     std::size_t operator()(std::span<const std::size_t> path) const noexcept;

@@ -16,6 +16,8 @@
 
 #include "tintkit/color.hpp"
 
+#include <vector>
+
 #include <toolkit/context.hpp>
 #include <toolkit/scopes.hpp>
 #include <toolkit/style.hpp>
@@ -107,15 +109,24 @@ tintkit::Color role_color(const ImGuiStyle& style, const Slots& slots);
 // ---------------------------------------------------------------------------
 // Palette
 
-// WCAG 2 relative luminance of the colour's components (alpha ignored).
-float luminance(tintkit::Color color);
-// Contrast ratio, at least 1 (WCAG 2).
-float contrast(tintkit::Color a, tintkit::Color b);
+using tintkit::contrast;
+using tintkit::luminance;
 // The opaque colour (h, s, v).
 tintkit::Color hued(float h, float s, float v);
 // `color` rebuilt with the warm hue, saturation `s` and its value moved by
 // `value_step` (clamped); alpha kept.
 tintkit::Color warm_tint(tintkit::Color color, float s, float value_step);
+
+// The least contrast of text with what it is drawn on (WCAG 2, level AA).
+inline constexpr float text_contrast = 4.5f;
+// `top`, with its alpha, drawn over the opaque `bottom`.
+tintkit::Color over(const ImVec4& top, const ImVec4& bottom);
+// What a theme draws text on: the panel, popups and menus, the menu bar,
+// fields; each as seen over the panel.
+std::vector<tintkit::Color> text_surfaces(const ImGuiStyle& style);
+// `text` moved (darker in the light theme; lighter, then paler, in the dark
+// one) until it reads at text_contrast on every surface; its hue kept.
+tintkit::Color readable_on(tintkit::Color text, const std::vector<tintkit::Color>& surfaces, bool light);
 
 // The highest saturation (0.95 down in steps of 0.025) at which `hue` and
 // `value` reach `min_ratio` against the dark panel background; 0.95 in the

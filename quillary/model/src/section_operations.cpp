@@ -56,13 +56,9 @@ void Document::move_section(const arbolet::NodePath& from, const arbolet::NodePa
     if (source == nullptr || i >= source->size()) return;
 
     // `to` and `index` count positions as drawn; take the removal into account.
-    arbolet::NodePath target = to;
-    if (arbolet::contains(parent, target)) {
-        if (target.size() > parent.size() && target[parent.size()] > i)
-            --target[parent.size()];
-        else if (target.size() == parent.size() && i < index)
-            --index;
-    }
+    arbolet::NodePath target = arbolet::moved_path(from, to, index);
+    index = target.back();
+    target.pop_back();
 
     Section moving = (*source)[i];
     source->erase(i);

@@ -4,6 +4,7 @@
 #include "tintkit/channel.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -133,7 +134,7 @@ std::string hex_form(tintkit::Color c, const ColorForm& form) {
         use({c.r, c.g, c.b}, DigitMode::Two);
     }
 
-    std::string text = form.hash ? "#" : "";
+    std::string text = form.hash || form.name ? "#" : "";
     text += hex_digits(std::span(bytes.data(), count), mode,
                        form.capitals ? LetterCase::Upper : LetterCase::Lower);
     return text;
@@ -219,8 +220,13 @@ std::optional<ParsedColor> parse_color(std::string_view text) {
     const bool hash = !trimmed.empty() && trimmed.front() == '#';
     const std::string_view rest = hash ? trimmed.substr(1) : trimmed;
     const tintkit::ColorResult hex = tintkit::Color::parse(rest);
-    if (const auto* color = std::get_if<tintkit::Color>(&hex))
-        return ParsedColor{*color, ColorForm::hex(hash, rest.size(), has_capital(rest))};
+    if (const auto* color = std::get_if<tintkit::Color>(&hex)) {
+        const bool name = std::any_of(rest.begin(), rest.end(),
+                                      [](char c) { return !std::isxdigit(static_cast<unsigned char>(c)); });
+        const std::size_t length = rest.size();
+        return ParsedColor{*color, name ? ColorForm::color_name(hash, length, has_capital(rest))
+                                        : ColorForm::hex(hash, length, has_capital(rest))};
+    }
 
     std::array<float, 3> numbers{};
     std::size_t count = 0;

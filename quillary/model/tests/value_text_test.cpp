@@ -54,9 +54,9 @@ TEST(QuillaryParseColor, ReadsEveryFormAndRemembersIt) {
         {"f808", ParsedColor{{255, 136, 0, 136}, hex(false, 4, false)}},
         {"#ff8800", ParsedColor{kOrange, hex(true, 6, false)}},
         {"ff880080", ParsedColor{{255, 136, 0, 128}, hex(false, 8, false)}},
-        {"red", ParsedColor{{255, 0, 0, 255}, hex(false, 3, false)}},
-        {"Cyan", ParsedColor{{0, 255, 255, 255}, hex(false, 4, true)}},
-        {"#white", ParsedColor{{255, 255, 255, 255}, hex(true, 5, false)}},
+        {"red", ParsedColor{{255, 0, 0, 255}, ColorForm::color_name(false, 3, false)}},
+        {"Cyan", ParsedColor{{0, 255, 255, 255}, ColorForm::color_name(false, 4, true)}},
+        {"#white", ParsedColor{{255, 255, 255, 255}, ColorForm::color_name(true, 5, false)}},
         // three numbers: fractions unless one is above 1
         {"1 0.5 0", ParsedColor{{255, 128, 0, 255}, unit}},
         {"1 0.5 2", ParsedColor{{1, 0, 2, 255}, bytes}},
@@ -154,7 +154,7 @@ TEST(QuillaryFormatColor, AnUnchangedColourKeepsItsWriting) {
         {" 05 ", "05"},
         {"#ff880080", "#ff880080"},
         {"f808", "f808"},
-        {"Red", "F00"},
+        {"Red", "#F00"}, // a name is written as digits after a "#"
         {"rgb 10 20 30", "10 20 30"},
         {"1   0.5 0", "1 0.502 0"},
         {"1.9 0.5 0", "0.004 0 0"},
@@ -163,6 +163,27 @@ TEST(QuillaryFormatColor, AnUnchangedColourKeepsItsWriting) {
         const auto read = quillary::parse_color(c.text);
         ASSERT_TRUE(read) << c.text;
         EXPECT_EQ(quillary::format_color(read->color, read->form), c.expected) << c.text;
+    }
+}
+
+// A pick keeps the value's own form: a name becomes "#" and digits, never
+// bare digits; a short form stays short when the colour allows it.
+TEST(QuillaryFormatColor, APickKeepsTheValuesForm) {
+    const struct {
+        std::string_view text;
+        tintkit::Color picked;
+        std::string_view expected;
+    } cases[] = {
+        {"green", {0x56, 0x8c, 0x56, 255}, "#568c56"},
+        {"blue", {0x11, 0x22, 0x33, 0x80}, "#11223380"},
+        {"#f80", {0xff, 0x99, 0x00, 255}, "#f90"},
+        {"#f80", {0xff, 0x98, 0x00, 255}, "#ff9800"},
+        {"f80", {0xff, 0x99, 0x00, 255}, "f90"},
+    };
+    for (const auto& c : cases) {
+        const auto read = quillary::parse_color(c.text);
+        ASSERT_TRUE(read) << c.text;
+        EXPECT_EQ(quillary::format_color(c.picked, read->form), c.expected) << c.text;
     }
 }
 
@@ -225,7 +246,8 @@ TEST(QuillaryFormatColor, RoundTripsThroughPicksInEveryForm) {
         ASSERT_EQ(describe(again->color), describe(color)) << text << " -> " << written;
         if (read->form.kind == ColorForm::Kind::Hex) {
             ASSERT_EQ(again->form.kind, ColorForm::Kind::Hex) << written;
-            ASSERT_EQ(again->form.hash, read->form.hash) << written;
+            // A name comes back as digits after a "#".
+            ASSERT_EQ(again->form.hash, read->form.hash || read->form.name) << written;
         } else if (std::max({color.r, color.g, color.b}) > 1) {
             ASSERT_EQ(again->form.kind, read->form.kind) << text << " -> " << written;
         }

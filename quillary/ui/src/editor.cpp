@@ -4,6 +4,7 @@
 #include "confirmation.hpp"
 #include "find_bar.hpp"
 #include "menus.hpp"
+#include "new_rows.hpp"
 #include "narrowed_view.hpp"
 #include "notices.hpp"
 #include "reveal.hpp"
@@ -52,6 +53,29 @@ private:
     std::uint64_t seen_;
 };
 
+// One undo step per field: a field's step ends when the keyboard leaves it,
+// also when it goes straight on to another field (a click, Tab), where no
+// frame passes with nothing in use.
+class FieldSteps {
+public:
+    explicit FieldSteps(toolkit::Id area)
+        : last_(toolkit::memory().get_or_insert<LastField>(toolkit::derive_id(area, "quillary::last field"))) {}
+    // Once per frame, after the edits were applied: whether the field that
+    // held the keyboard in the last frame has let go of it.
+    bool field_left() {
+        const std::optional<toolkit::Id> now = toolkit::keyboard_focus();
+        const bool left = last_.field && now != last_.field;
+        last_.field = now;
+        return left;
+    }
+
+private:
+    struct LastField {
+        std::optional<toolkit::Id> field;
+    };
+    LastField& last_;
+};
+
 // The disk before any action: a save must not write over a change that is
 // already there to be seen.
 void follow_outside_changes(EditorApp& app) {
@@ -98,6 +122,11 @@ std::vector<Command> document_step(const EditorApp& app, const Tab& tab, const T
         commands.push_back(command::RemoveSection{*view.selection.primary()});
     if (keys.copy || keys.cut || keys.paste) {
         std::vector<Command> more = section_clipboard(keys, tab.document(), view.selection);
+        commands.insert(commands.end(), more.begin(), more.end());
+    }
+    // Not into the narrowed copy, whose paths and selection are its own.
+    if ((keys.add_entry || keys.new_section) && !(find && view.find.narrowed())) {
+        std::vector<Command> more = new_rows(keys, tab.document(), view.selection, FieldFocus::current(), tree);
         commands.insert(commands.end(), more.begin(), more.end());
     }
     return commands;
@@ -156,7 +185,8 @@ void editor_ui(EditorApp& app) {
         if (!commands.empty()) view.find.restart();
         app.apply(commands);
         // One drag, slide or pick is one undo step, as is one focus of a field.
-        if (!toolkit::widget_in_use()) app.commit();
+        const bool field_left = FieldSteps(ImGui::GetID("editor")).field_left();
+        if (field_left || !toolkit::widget_in_use()) app.commit();
     }
     app.keep_journals();
     if (app.journals_busy()) toolkit::request_repaint_after(0.5);

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -37,7 +38,10 @@ struct BarAnswer {
 BarAnswer find_bar_ui(const FindSession& session) {
     FindRequest request;
     toolkit::IdScope scope("find bar");
-    const toolkit::FrameInput& input = toolkit::input();
+    toolkit::FrameInput& input = toolkit::input();
+    // Taken before the field is drawn: which field held the keyboard when
+    // this frame's keys came in.
+    const std::optional<toolkit::Id> focus = toolkit::keyboard_focus();
 
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Find");
@@ -57,12 +61,24 @@ BarAnswer find_bar_ui(const FindSession& session) {
         // Enter ends a field's edit; the bar keeps the keyboard for the next.
         request.keep_keyboard = true;
     }
-    if (field_active && input.key_pressed(toolkit::Key::Escape)) request.close = true;
+    // Escape closes the bar from its field, and from anywhere else but
+    // another field, which takes it for itself first; nothing beneath the
+    // bar sees that Escape.
+    if ((field_active || !focus) && input.consume_keys([](const toolkit::KeyPress& press) {
+            return press.key == toolkit::Key::Escape;
+        }) > 0)
+        request.close = true;
     const bool typing = ImGui::IsItemActive();
 
     ImGui::SameLine();
+    // The count takes the same room whatever it says, so the controls after
+    // it stay where the pointer found them.
+    const float count_x = ImGui::GetCursorPosX();
+    const float count_width =
+        std::max(ImGui::CalcTextSize("9999 of 9999+").x, ImGui::CalcTextSize("searching\u2026").x);
     ImGui::TextDisabled("%s", find_count_text(session).c_str());
-    ImGui::SameLine();
+    toolkit::mark("find.count");
+    ImGui::SameLine(count_x + count_width + ImGui::GetStyle().ItemSpacing.x);
     if (ImGui::ArrowButton("##previous", ImGuiDir_Up)) request.step = -1;
     toolkit::mark("find.previous");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Previous match (Shift+Enter, Shift+F3)");

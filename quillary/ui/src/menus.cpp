@@ -5,47 +5,74 @@
 
 #include <imgui.h>
 
+#include <span>
 #include <string>
 
 namespace quillary {
 
+namespace {
+
+struct Item {
+    const char* label;
+    const char* shortcut;
+    MenuAction action;
+    bool separator_before = false;
+};
+
+// The files and tabs.
+constexpr Item file_items[] = {
+    {"New tab", "Ctrl+T", MenuAction::NewTab},
+    {"Open\u2026", "Ctrl+O", MenuAction::Open},
+    {"Save", "Ctrl+S", MenuAction::Save, true},
+    {"Save as\u2026", "Ctrl+Shift+S", MenuAction::SaveAs},
+    {"Reload", "Ctrl+Shift+O", MenuAction::Reload},
+    {"Close tab", "Ctrl+W", MenuAction::CloseTab, true},
+    {"Quit", "Ctrl+Q", MenuAction::Quit},
+};
+
+// What works on whatever is selected, and finding.
+constexpr Item edit_items[] = {
+    {"Undo", "Ctrl+Z", MenuAction::Undo},
+    {"Redo", "Ctrl+Y", MenuAction::Redo},
+    {"Copy sections", "Ctrl+C", MenuAction::CopySections, true},
+    {"Cut sections", "Ctrl+X", MenuAction::CutSections},
+    {"Paste sections", "Ctrl+V", MenuAction::PasteSections},
+    {"Find\u2026", "Ctrl+F", MenuAction::Find, true},
+};
+
+// The selected section.
+constexpr Item document_items[] = {
+    {"Add entry", "Ctrl+E", MenuAction::AddEntry},
+    {"New section", "Ctrl+N", MenuAction::NewSection},
+    {"Move section up", "Alt+Up", MenuAction::MoveSectionUp, true},
+    {"Move section down", "Alt+Down", MenuAction::MoveSectionDown},
+    {"Into the section above", "Alt+Right", MenuAction::IndentSection},
+    {"Out of its parent", "Alt+Left", MenuAction::OutdentSection},
+    {"Rename section", "F2", MenuAction::RenameSection, true},
+    {"Remove section", "Delete, Delete", MenuAction::RemoveSection},
+};
+
+// One menu of the bar; its name and items are marked "menu." and the label.
+void menu(const char* name, std::span<const Item> items, std::optional<MenuAction>& action) {
+    const bool open = ImGui::BeginMenu(name);
+    if (toolkit::marking()) toolkit::mark(std::string("menu.") + name);
+    if (!open) return;
+    for (const Item& item : items) {
+        if (item.separator_before) ImGui::Separator();
+        if (ImGui::MenuItem(item.label, item.shortcut)) action = item.action;
+        if (toolkit::marking()) toolkit::mark(std::string("menu.") + item.label);
+    }
+    ImGui::EndMenu();
+}
+
+} // namespace
+
 std::optional<MenuAction> menu_ui(bool modified) {
     std::optional<MenuAction> action;
     if (!ImGui::BeginMenuBar()) return action;
-    const bool open = ImGui::BeginMenu("Document");
-    toolkit::mark("menu.Document");
-    if (open) {
-        struct Item {
-            const char* label;
-            const char* shortcut;
-            MenuAction action;
-        };
-        static constexpr Item items[] = {
-            {"New tab", "Ctrl+T", MenuAction::NewTab},
-            {"Open\u2026", "Ctrl+O", MenuAction::Open},
-            {"Reload", "Ctrl+Shift+O", MenuAction::Reload},
-            {"Close tab", "Ctrl+W", MenuAction::CloseTab},
-            {"Quit", "Ctrl+Q", MenuAction::Quit},
-            {"Copy sections", "Ctrl+C", MenuAction::CopySections},
-            {"Cut sections", "Ctrl+X", MenuAction::CutSections},
-            {"Paste sections", "Ctrl+V", MenuAction::PasteSections},
-            {"Find\u2026", "Ctrl+F", MenuAction::Find},
-            {"Move section up", "Alt+Up", MenuAction::MoveSectionUp},
-            {"Move section down", "Alt+Down", MenuAction::MoveSectionDown},
-            {"Into the section above", "Alt+Right", MenuAction::IndentSection},
-            {"Out of its parent", "Alt+Left", MenuAction::OutdentSection},
-            {"Rename section", "F2", MenuAction::RenameSection},
-            {"Remove section", "Delete, Delete", MenuAction::RemoveSection},
-        };
-        for (const Item& item : items) {
-            if (item.action == MenuAction::CopySections || item.action == MenuAction::Find ||
-                item.action == MenuAction::MoveSectionUp)
-                ImGui::Separator();
-            if (ImGui::MenuItem(item.label, item.shortcut)) action = item.action;
-            if (toolkit::marking()) toolkit::mark(std::string("menu.") + item.label);
-        }
-        ImGui::EndMenu();
-    }
+    menu("File", file_items, action);
+    menu("Edit", edit_items, action);
+    menu("Document", document_items, action);
     if (auto request = framewick::save::save_indicator(modified))
         action = *request == framewick::save::SaveRequest::Save ? MenuAction::Save : MenuAction::SaveAs;
     ImGui::EndMenuBar();
@@ -61,11 +88,16 @@ void carry_out(EditorApp& app, MenuAction action) {
     case MenuAction::Reload: app.reload(); break;
     case MenuAction::CloseTab: app.close_active(); break;
     case MenuAction::Quit: app.quit(); break;
-    // Carried out with the document view, which knows the selection.
+    // Carried out with the frame's undo, and with the document view, which
+    // knows the selection.
+    case MenuAction::Undo:
+    case MenuAction::Redo:
     case MenuAction::CopySections:
     case MenuAction::CutSections:
     case MenuAction::PasteSections:
     case MenuAction::Find:
+    case MenuAction::AddEntry:
+    case MenuAction::NewSection:
     case MenuAction::MoveSectionUp:
     case MenuAction::MoveSectionDown:
     case MenuAction::IndentSection:

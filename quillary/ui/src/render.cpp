@@ -124,6 +124,9 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
     mark_entry_part("document.remove", path, i);
 
     ImGui::SameLine();
+    FieldFocus* fields = context.fields;
+    const FieldSpot key_spot{path, i, false};
+    if (fields && fields->take(key_spot)) ImGui::SetKeyboardFocusHere();
     // Stored text in the normal colour; only the hint is dim.
     if (!editable_in_field(entry.key)) {
         sealed_field("##key", entry.key, key_width);
@@ -134,13 +137,20 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
         if (ImGui::InputTextWithHint("##key", "key", &key))
             commands.push_back(command::SetKey{path, i, std::move(key)});
     }
+    if (fields && ImGui::IsItemActive() && toolkit::keyboard_focus())
+        fields->held(key_spot, *toolkit::keyboard_focus());
     mark_entry_part("document.key", path, i);
 
     ImGui::SameLine();
     // The type follows the key as stored, not as typed in this frame.
     std::string value = entry.value;
-    if (value_widget(value, context.schema.value_type(entry.key), context.base_directory))
+    const FieldSpot value_spot{path, i, true};
+    const bool take_keyboard = fields && fields->take(value_spot);
+    const toolkit::RowWatch value_watch;
+    if (value_widget(value, context.schema.value_type(entry.key), context.base_directory, take_keyboard))
         commands.push_back(command::SetValue{path, i, std::move(value)});
+    if (fields && value_watch.took_widget() && toolkit::keyboard_focus())
+        fields->held(value_spot, *toolkit::keyboard_focus());
     mark_entry_part("document.value", path, i);
     if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
     if (const auto note = entry_reads_back_as(entry)) {
@@ -166,8 +176,14 @@ void entries_ui(const SharedList<Entry>& entries, const arbolet::NodePath& path,
                                              find->current->part != FindHit::Part::Name &&
                                              find->current->section == path && find->current->entry < count)
         wanted = find->current->entry;
+    // So is the row of a field asked to take the keyboard.
+    std::optional<std::size_t> asked;
+    if (context.fields && context.fields->asked() && context.fields->asked()->path == path &&
+        context.fields->asked()->entry < count)
+        asked = context.fields->asked()->entry;
     const auto kept_in = [&](std::size_t first, std::size_t end) {
-        return (held && *held >= first && *held < end) || (wanted && *wanted >= first && *wanted < end);
+        const auto in = [&](const std::optional<std::size_t>& row) { return row && *row >= first && *row < end; };
+        return in(held) || in(wanted) || in(asked);
     };
 
     // Rows never drawn are taken for one line. A line beyond each edge of
@@ -203,6 +219,11 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
                                  arbolet::Selection* selection, const FindView* find) {
     std::vector<Command> commands;
     const toolkit::Id tree_id = toolkit::derive_id(toolkit::current_id(), "sections");
+    const bool narrowed = find != nullptr && find->narrowed;
+    // The narrowed copy's paths are not the document's: there ImGui's own
+    // Tab walks the fields.
+    FieldFocus* fields = narrowed ? nullptr : &FieldFocus::current();
+    if (fields) fields->walk(document, tree_id, selection);
 
     // A thin grey border on fields and framed buttons at rest, in both themes.
     toolkit::StyleColors border(ImGuiCol_Border, ImVec4(60 / 255.0f, 60 / 255.0f, 60 / 255.0f, 1.0f));
@@ -211,8 +232,9 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     toolkit::Child scroll(ImGui::GetID("document"), ImVec2(0, 0), ImGuiWindowFlags_None);
     if (!scroll) return commands;
     toolkit::StyleVars spacing(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1.0f));
+    const toolkit::KeyboardFocus own_tab(fields == nullptr);
 
-    const ViewContext context{schema, base_directory, find};
+    const ViewContext context{schema, base_directory, find, fields};
     entries_ui(document.entries, {}, context, commands);
 
     arbolet::Hierarchy tree;
@@ -222,7 +244,6 @@ std::vector<Command> document_ui(const Document& document, const Schema& schema,
     tree.indent = 24.0f;
     tree.default_open = true;
     tree.always_collapsible = true;
-    const bool narrowed = find != nullptr && find->narrowed;
     tree.insert_gaps = !narrowed;
     tree.renamable = true;
     tree.selection = selection;

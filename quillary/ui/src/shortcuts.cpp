@@ -26,10 +26,14 @@ std::optional<arbolet::Action> tree_action_of(MenuAction action) {
 } // namespace
 
 void Shortcuts::add(MenuAction chosen) {
+    undo = undo || chosen == MenuAction::Undo;
+    redo = redo || chosen == MenuAction::Redo;
     copy = copy || chosen == MenuAction::CopySections;
     cut = cut || chosen == MenuAction::CutSections;
     paste = paste || chosen == MenuAction::PasteSections;
     find = find || chosen == MenuAction::Find;
+    add_entry = add_entry || chosen == MenuAction::AddEntry;
+    new_section = new_section || chosen == MenuAction::NewSection;
     tree_action = tree_action_of(chosen);
     remove_section = chosen == MenuAction::RemoveSection;
 }
@@ -58,6 +62,8 @@ Shortcuts read_shortcuts() {
         if (press->key == Key::Y) keys.redo = true;
     }
     keys.find = framewick::command_pressed(input, Key::F, false);
+    keys.add_entry = framewick::command_pressed(input, Key::E, false);
+    keys.new_section = framewick::command_pressed(input, Key::N, false);
     if (!toolkit::keyboard_focus()) {
         keys.copy = framewick::command_pressed(input, Key::C, false);
         keys.cut = framewick::command_pressed(input, Key::X, false);

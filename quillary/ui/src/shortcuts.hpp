@@ -20,6 +20,10 @@ struct Shortcuts {
     bool cut = false;
     bool paste = false;
     bool find = false;
+    // To the selected section, or the document's own entries.
+    bool add_entry = false;
+    // After the selected section, or at the end.
+    bool new_section = false;
     // A structural action from the menu, for the tree's selected section.
     std::optional<arbolet::Action> tree_action;
     // Choosing it in the menu is the confirmation the Delete key asks for.

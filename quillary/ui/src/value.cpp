@@ -6,6 +6,10 @@
 #include "tintkit/channel.hpp"
 #include "toolkit/item.hpp"
 #include "toolkit/pictures.hpp"
+#include "toolkit/context.hpp"
+#include "toolkit/memory.hpp"
+#include "toolkit/scopes.hpp"
+#include "toolkit/text_edit.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -53,21 +57,78 @@ std::string literal_format(std::string_view text) {
     return format;
 }
 
+// A number or slider value that is no number is shown as it stands, with a
+// mark that says so, and edited as text; it is one again once it reads as a
+// number and its field has let go of the keyboard.
+constexpr const char* not_a_number_id = "##not a number";
+
+bool single_line(const char* id, const char* hint, std::string& text, float width);
+
+bool edited_as_text(std::string_view value) {
+    return !read_double(linecomb::trim_white_space(value)) ||
+           toolkit::has_keyboard_focus(ImGui::GetID(not_a_number_id));
+}
+
+bool not_a_number_field(std::string& value) {
+    const float width = ImGui::CalcTextSize(value.c_str()).x + ImGui::GetStyle().FramePadding.x * 4.0f;
+    const bool changed =
+        single_line(not_a_number_id, "number", value, std::max(value_layout::number_min_width, width));
+    ImGui::SameLine();
+    {
+        toolkit::StyleColors warning(ImGuiCol_Text, toolkit::style().warning_text);
+        ImGui::TextUnformatted("!");
+    }
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Not a number: kept as it stands, and edited as text until it reads as one.");
+    return changed;
+}
+
+// Whole numbers stay whole when dragged.
+bool whole_number(std::string_view text) {
+    text = linecomb::trim_white_space(text);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A drag moves a number by an amount that suits its size: a five-hundredth
+// of it per point, and never less than the least step.
+float drag_speed(double number) {
+    return static_cast<float>(std::max<double>(value_layout::drag_speed, std::abs(number) / 500.0));
+}
+
+// Whether the number dragged is a whole one, as it was when the drag began.
+struct WholeDrag {
+    ImGuiID id = 0;
+    bool whole = false;
+};
+
+bool whole_while_dragged(ImGuiID id, std::string_view value) {
+    WholeDrag& drag = toolkit::memory().get_or_insert<WholeDrag>(toolkit::make_id("quillary::whole drag"));
+    if (ImGui::GetActiveID() == id && drag.id == id) return drag.whole;
+    drag = {id, whole_number(value)};
+    return drag.whole;
+}
+
 bool number_field(std::string& value) {
+    if (edited_as_text(value)) return not_a_number_field(value);
     double number = read_number_double(value);
     const std::string shown = format_number(number);
-    const std::string format = literal_format(shown);
+    // A whole number is shown by a format that rounds what a drag adds to
+    // whole steps (ImGui keeps the rest for the next step).
+    const bool whole = whole_while_dragged(ImGui::GetID("##number"), value);
+    const std::string format = whole ? std::string("%.0f") : literal_format(shown);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width = ImGui::CalcTextSize(shown.c_str()).x + style.FramePadding.x * 4.0f;
     ImGui::SetNextItemWidth(std::max(value_layout::number_min_width, width));
     toolkit::SafeLabels safe("##number");
-    if (!ImGui::DragScalar("##number", ImGuiDataType_Double, &number, value_layout::drag_speed, nullptr,
-                           nullptr, format.c_str()))
+    if (!ImGui::DragScalar("##number", ImGuiDataType_Double, &number, drag_speed(number), nullptr, nullptr,
+                           format.c_str()))
         return false;
     return write_number(value, number);
 }
 
 bool slider(std::string& value, const ValueType& type) {
+    if (edited_as_text(value)) return not_a_number_field(value);
     float number = read_number_float(value);
     // ImGui aborts on float bounds beyond half the float range; a schema file
     // may well ask for them.
@@ -106,11 +167,15 @@ bool single_line(const char* id, const char* hint, std::string& text, float widt
     return text_field(id, hint, text, ImVec2(width, 0.0f));
 }
 
+// Text fields grow with the window, leaving room for a mark after them.
+float text_width() {
+    return std::max(value_layout::text_width, ImGui::GetContentRegionAvail().x - value_layout::text_room);
+}
+
 bool multi_line(std::string& text) {
     const float height =
         ImGui::GetFontSize() * value_layout::multiline_rows + ImGui::GetStyle().FramePadding.y * 2.0f;
-    return text_field("##multiline", "value", text, ImVec2(value_layout::text_width, height),
-                      ImGuiInputTextFlags_Multiline);
+    return text_field("##multiline", "value", text, ImVec2(text_width(), height), ImGuiInputTextFlags_Multiline);
 }
 
 // --- colours ---------------------------------------------------------------------
@@ -153,8 +218,9 @@ bool color_swatch(std::string& value) {
     return true;
 }
 
-bool color_editor(std::string& value) {
+bool color_editor(std::string& value, bool take_keyboard) {
     const bool picked = color_swatch(value);
+    if (take_keyboard) ImGui::SetKeyboardFocusHere();
     const bool typed = single_line("##value", "#rrggbb", value, value_layout::color_text_width);
     return picked || typed;
 }
@@ -207,17 +273,20 @@ void sealed_field(const char* id, std::string_view text, float width) {
 }
 
 bool value_widget(std::string& value, const ValueType& type,
-                  const std::optional<std::filesystem::path>& base_directory) {
+                  const std::optional<std::filesystem::path>& base_directory, bool take_keyboard) {
+    // A colour's swatch comes first; its field is the text after it.
+    if (take_keyboard && !(type.kind == ValueType::Kind::Color && editable_in_field(value)))
+        ImGui::SetKeyboardFocusHere();
     if (!editable_in_field(value)) {
         sealed_field("##value", value, value_layout::text_width);
         return false;
     }
     switch (type.kind) {
-    case ValueType::Kind::Text: return single_line("##value", "value", value, value_layout::text_width);
+    case ValueType::Kind::Text: return single_line("##value", "value", value, text_width());
     case ValueType::Kind::Multiline: return multi_line(value);
     case ValueType::Kind::Number: return number_field(value);
     case ValueType::Kind::Slider: return slider(value, type);
-    case ValueType::Kind::Color: return color_editor(value);
+    case ValueType::Kind::Color: return color_editor(value, take_keyboard);
     case ValueType::Kind::Path: return path_editor(value, base_directory);
     }
     return false;

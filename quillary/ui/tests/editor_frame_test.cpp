@@ -103,6 +103,12 @@ struct Editor {
         return h.center("hierarchy.name" + std::to_string(arbolet::node_id(tree, path)));
     }
 
+    // The middle of the gap before section `index` of the list at `parent`.
+    ImVec2 gap(const arbolet::NodePath& parent, std::size_t index) const {
+        const toolkit::Id tree = toolkit::derive_id(area->ID, "sections");
+        return h.center("hierarchy.gap" + std::to_string(arbolet::gap_id(tree, parent, index)));
+    }
+
     // Runs frames until `done` holds, for changes that arrive from another
     // thread (the file watcher).
     bool wait_for(const std::function<bool()>& done) {
@@ -200,6 +206,44 @@ TEST(QuillaryEditorFrame, UndoWhileTypingUndoesTheTypingAsOneStep) {
     EXPECT_EQ(e.text_of(0), "kc v\n");
 }
 
+// Each field is its own undo step, also when the keyboard goes straight from
+// one field to the next, by a click or by Tab.
+TEST(QuillaryEditorFrame, EveryFieldIsItsOwnUndoStep) {
+    TempDir dir;
+    const std::string text = "a 1\nb 2\n";
+    write_file(dir / "a.txt", text);
+    Editor e({dir / "a.txt"});
+    const auto value = [&](std::size_t row) { return e.h.center(entry_mark("document.value", {}, row)); };
+
+    e.h.click(value(0));
+    e.h.type("X");
+    e.h.click(value(1));
+    e.h.type("Y");
+    e.h.click({e.area->Rect().Max.x - 20, e.area->Rect().Max.y - 20}); // empty space
+    ASSERT_EQ(e.text_of(0), "a 1X\nb 2Y\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "a 1X\nb 2\n") << "the second field only";
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), text);
+
+    // Tab from a key into its value (which selects the value's text).
+    e.h.click(e.key_field(0));
+    e.h.key(Key::End);
+    e.h.type("K");
+    e.h.key(Key::Tab);
+    e.h.type("V");
+    e.h.key(Key::Tab);
+    e.h.type("W");
+    e.h.click({e.area->Rect().Max.x - 20, e.area->Rect().Max.y - 20});
+    ASSERT_EQ(e.text_of(0), "aK V\nW 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "aK V\nb 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), "aK 1\nb 2\n");
+    e.h.key(Key::Z, command_key);
+    EXPECT_EQ(e.text_of(0), text);
+}
+
 // A drag of a number field, a slide and a pick in the colour picker each make
 // many changes over many frames; each is one undo step.
 TEST(QuillaryEditorFrame, OneGestureIsOneUndoStep) {
@@ -294,6 +338,194 @@ TEST(QuillaryEditorFrame, SelectedSectionsAnswerTheTreesKeys) {
     EXPECT_EQ(e.text_of(0), "# a\n\na 1\n# b\n\nkb 2\n# c\n\nkc 3\n");
 }
 
+// Escape closes the innermost thing open: a menu, the colour picker, the find
+// bar. A menu is walked with the arrows and Return, and the keys it takes
+// reach nothing beneath it.
+TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
+    TempDir dir;
+    fs::create_directories(dir / "config" / "quillary");
+    write_file(dir / "config" / "quillary" / "cfg.schema", "c color\n");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const std::string text = "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n";
+    write_file(dir / "a.cfg", text);
+    Editor e({dir / "a.cfg"});
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+
+    e.h.click(e.section_name({1}));
+    e.rest();
+    e.h.click(e.h.center("menu.Document"));
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    e.h.key(Key::Up);
+    e.h.key(Key::Escape);
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "Escape closes the menu";
+    e.h.key(Key::Up, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n")
+        << "neither the Up nor the Escape reached the tree: b stayed selected";
+
+    // Edit: Down shows its first item, Undo; Right stays in the menu.
+    e.h.click(e.h.center("menu.Edit"));
+    e.h.key(Key::Down);
+    e.h.key(Key::Right);
+    e.h.key(Key::Down);
+    e.h.key(Key::Up);
+    e.h.key(Key::Enter);
+    e.rest();
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), text) << "Down, Down, Up, Return is Undo";
+
+    // Walked with the keys: the first item of File is "New tab".
+    e.h.click(e.h.center("menu.File"));
+    e.h.key(Key::Down);
+    e.h.key(Key::Enter);
+    e.h.frame();
+    EXPECT_EQ(g.OpenPopupStack.Size, 0);
+    EXPECT_EQ(e.app.tab_count(), 2u) << "Return picks the item walked to";
+    e.app.select(0);
+    e.h.frame();
+
+    // The colour picker: Escape closes it and keeps the colour.
+    const auto swatch = e.seek_in_row(0, "##swatch", "##ColorButton");
+    ASSERT_TRUE(swatch);
+    e.h.click(*swatch);
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    e.h.key(Key::Escape);
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "Escape closes the picker";
+    EXPECT_EQ(e.text_of(0), text);
+
+    // The find bar, also when its field has let go of the keyboard; the
+    // selection stays, for a second Escape.
+    const ImVec2 a_row(e.section_name({0}).x + 200.0f, e.section_name({0}).y);
+    e.h.click(a_row);
+    e.rest();
+    e.h.key(Key::F, command_key);
+    ASSERT_TRUE(e.h.has_mark("find.field"));
+    e.h.click(a_row);
+    e.rest();
+    ASSERT_FALSE(toolkit::wants_keyboard_input());
+    e.h.key(Key::Escape);
+    e.h.frame();
+    EXPECT_EQ(e.shown.find("name, key or value"), std::string::npos) << "the bar is closed";
+    e.h.key(Key::Down, Modifiers::Alt());
+    EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n") << "a is still selected";
+}
+
+// Saving and undoing are in the File and Edit menus too.
+TEST(QuillaryEditorFrame, FileAndEditMenusSaveAndUndo) {
+    TempDir dir;
+    write_file(dir / "a.txt", "k v\n");
+    Editor e({dir / "a.txt"});
+    const auto menu = [&](const char* name, const char* item) {
+        e.h.click(e.h.center(std::string("menu.") + name));
+        e.h.frame();
+        e.h.click(e.h.center(std::string("menu.") + item));
+        e.rest();
+        e.h.frame();
+    };
+    e.edit(0, command::SetValue{{}, 0, "w"});
+    menu("File", "Save");
+    EXPECT_EQ(read_file(dir / "a.txt"), "k w\n");
+    menu("Edit", "Undo");
+    EXPECT_EQ(e.text_of(0), "k v\n");
+    menu("Edit", "Redo");
+    EXPECT_EQ(e.text_of(0), "k w\n");
+    EXPECT_FALSE(e.tab(0).is_modified());
+    e.h.dialogs().answer_save(dir / "b.txt");
+    menu("File", "Save as\u2026");
+    EXPECT_EQ(read_file(dir / "b.txt"), "k w\n");
+    EXPECT_EQ(e.app.title("quillary"), "b.txt \u2014 quillary");
+}
+
+// Without a pointer: the arrows select a section, Return enters its first
+// field, Tab walks its fields and out to the tree again, Shift+Tab in from
+// the end; Ctrl+E adds an entry whose key takes the keyboard, Ctrl+N a
+// section after the selected one.
+TEST(QuillaryEditorFrame, TheDocumentWorksWithoutAPointer) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nka 1\nkb 2\n# b\n\n");
+    Editor e({dir / "a.txt"});
+    e.h.key(Key::Down);
+    e.h.key(Key::Enter);
+    e.h.type("kz"); // a field reached by the keyboard has its text selected
+    for (const char* typed : {"2", "kc", "3"}) {
+        e.h.key(Key::Tab);
+        e.h.type(typed);
+    }
+    EXPECT_EQ(e.text_of(0), "# a\n\nkz 2\nkc 3\n# b\n\n");
+    e.h.key(Key::Tab);
+    EXPECT_FALSE(toolkit::wants_keyboard_input()) << "from the last field back to the tree";
+    e.h.key(Key::Down);
+    e.h.key(Key::E, command_key);
+    e.h.type("new");
+    e.h.key(Key::Tab);
+    e.h.type("val");
+    e.h.key(Key::Tab);
+    e.h.key(Key::N, command_key);
+    e.h.key(Key::Up);
+    e.h.key(Key::Tab, Modifiers::Shift());
+    e.h.type("w");
+    e.h.key(Key::Tab, Modifiers::Shift());
+    e.h.key(Key::Tab, Modifiers::Shift());
+    EXPECT_FALSE(toolkit::wants_keyboard_input()) << "from the first field back to the tree";
+    e.h.key(Key::Up);
+    e.h.key(Key::Delete);
+    e.h.key(Key::Delete);
+    e.h.key(Key::S, command_key);
+    EXPECT_EQ(read_file(dir / "a.txt"), "# b\n\nnew w\n# section\n\n")
+        << "the keys acted on the sections selected last";
+
+    // With nothing selected, Tab goes to the document's own first field.
+    e.h.key(Key::Escape);
+    e.h.key(Key::E, command_key);
+    e.h.type("own");
+    e.h.key(Key::Tab);
+    e.h.key(Key::Tab);
+    e.h.key(Key::Tab);
+    e.h.type("again");
+    EXPECT_EQ(e.text_of(0), "again\n# b\n\nnew w\n# section\n\n") << "the key typed over, the value empty";
+}
+
+// After a drag or an insert, the section moved or inserted is the selected
+// one: Delete, Delete removes it, not whatever now holds the place it left.
+TEST(QuillaryEditorFrame, TheSelectionFollowsWhatWasMoved) {
+    const std::string text = "# a\n\nka 1\n# b\n\nkb 2\n# c\n\nkc 3\n";
+    struct Case {
+        const char* what;
+        std::function<void(Editor&)> gesture;
+        std::string after; // once the gesture's section is removed again
+    };
+    const auto drag = [](Editor& e, ImVec2 from, ImVec2 to) {
+        e.h.drag(from, to);
+        e.rest();
+    };
+    const std::vector<Case> cases{
+        {"c dragged onto a swaps them",
+         [&](Editor& e) { drag(e, e.section_name({2}), e.section_name({0})); },
+         "# b\n\nkb 2\n# a\n\nka 1\n"},
+        {"a dragged into the gap of c's children",
+         [&](Editor& e) { drag(e, e.section_name({0}), e.gap({2}, 0)); },
+         "# b\n\nkb 2\n# c\n\nkc 3\n"},
+        {"a new section through the gap before b",
+         [&](Editor& e) {
+             e.h.click(e.gap({}, 1));
+             e.rest();
+         },
+         text},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "a.txt", text);
+        Editor e({dir / "a.txt"});
+        e.h.click(e.section_name({1})); // something else selected before
+        e.rest();
+        e.h.advance(1.0);
+        c.gesture(e);
+        ASSERT_NE(e.text_of(0), text) << c.what;
+        e.h.key(Key::Delete);
+        e.h.key(Key::Delete);
+        EXPECT_EQ(e.text_of(0), c.after) << c.what;
+    }
+}
+
 // Ctrl+C, Ctrl+X and Ctrl+V move sections between files through the
 // clipboard in the file format; text from elsewhere pastes the same way;
 // each is one undo step, and in a field the keys are the field's.
@@ -380,7 +612,15 @@ TEST(QuillaryEditorFrame, FindRevealsMatchesInFoldedSections) {
     e.h.frame();
     EXPECT_NE(e.shown.find("1 of 1"), std::string::npos) << e.shown;
 
+    // The controls stay in place whatever the count says.
+    const float next_x = e.h.rect("find.next").min.x;
     e.h.click(e.h.center("find.field"));
+    e.h.key(Key::End);
+    e.h.type("zzz");
+    e.h.frames(2);
+    ASSERT_NE(e.shown.find("no matches"), std::string::npos) << e.shown;
+    EXPECT_EQ(e.h.rect("find.next").min.x, next_x);
+
     e.h.key(Key::Escape);
     e.h.frames(2);
     EXPECT_EQ(e.shown.find("Find"), std::string::npos) << e.shown;

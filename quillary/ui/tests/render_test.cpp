@@ -6,6 +6,7 @@
 
 #include "arbolet/ids.hpp"
 #include "toolkit/harness.hpp"
+#include "toolkit/text_edit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -608,6 +609,21 @@ TEST(QuillaryDocumentView, TabReachesTheRowsBeyondTheViewAndShowsThem) {
     EXPECT_EQ(v.doc.entries[first - 1], (Entry{"y", "x"}));
     EXPECT_EQ(v.doc.entries[first - 2].value, "z");
     EXPECT_TRUE(in_view("document.value", first - 2));
+}
+
+// Tab reaches every kind of value as a field to type into: the number of a
+// drag or a slider, a colour's text after its swatch.
+TEST(QuillaryDocumentView, TabTypesIntoEveryKindOfValue) {
+    View v("n 1\nc #112233\ns 5\n", "n number\nc color\ns slider 0 10\n");
+    v.h.click(v.own_key(0));
+    for (const char* typed : {"7", "", "#445566", "", "3"}) {
+        v.h.key(Key::Tab);
+        v.h.type(typed);
+    }
+    v.h.key(Key::Tab);
+    v.h.frames(2);
+    EXPECT_EQ(v.doc.to_string(), "n 7\nc #445566\ns 3\n");
+    EXPECT_FALSE(toolkit::wants_keyboard_input()) << "past the last field";
 }
 
 } // namespace

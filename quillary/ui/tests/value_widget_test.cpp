@@ -2,6 +2,7 @@
 
 #include "testsupport/temp_dir.hpp"
 #include "toolkit/harness.hpp"
+#include "toolkit/text_edit.hpp"
 #include "toolkit/pictures.hpp"
 
 #include <imgui_internal.h>
@@ -118,17 +119,53 @@ TEST(QuillaryNumberWidget, ValuesThatAreNoNumberStayUntilTheUserDrags) {
         EXPECT_EQ(r.row.stored, value) << "untouched while only looked at";
         EXPECT_EQ(r.row.changes, 0);
     }
-    // Dragging 30 points at 0.1 per point from the value read (0 for no number).
+    // Dragging 30 points at 0.1 per point from the value read.
     struct Case {
         const char* value;
         const char* dragged;
     };
-    for (const Case c : {Case{"abc", "3"}, Case{" 2 ", "5"}, Case{"\u00a02.5\u2003", "5.5"}}) {
+    for (const Case c : {Case{"abc", "abc"}, Case{" 2 ", "5"}, Case{"\u00a02.5\u2003", "5.5"}}) {
         RowHarness r(c.value, ValueType::number());
         const ImVec2 from = r.row.first_part();
         r.h.drag(from, {from.x + 30, from.y});
-        EXPECT_EQ(r.row.stored, c.dragged) << c.value;
+        EXPECT_EQ(r.row.stored, c.dragged) << c.value << ": a value that is no number is no number to drag";
     }
+}
+
+// A value that is no number shows as it stands, marked, and is edited as
+// text; once it reads as a number and its field lets go, it is one again.
+TEST(QuillaryNumberWidget, ValuesThatAreNoNumberAreEditedAsText) {
+    for (const ValueType& type : {ValueType::number(), ValueType::slider(0, 100)}) {
+        RowHarness r("12px", type);
+        r.h.click(r.row.first_part());
+        ASSERT_TRUE(toolkit::wants_keyboard_input()) << "a text field";
+        r.h.key(Key::End);
+        r.h.key(Key::Backspace);
+        r.h.key(Key::Backspace);
+        EXPECT_EQ(r.row.stored, "12");
+        EXPECT_TRUE(toolkit::wants_keyboard_input()) << "the field keeps the keyboard while typed into";
+        r.h.key(Key::Enter);
+        r.h.frames(2);
+        const ImVec2 from = r.row.first_part();
+        r.h.drag(from, {from.x + 30, from.y});
+        EXPECT_NE(r.row.stored, "12") << "a number again: the drag moves it";
+        EXPECT_NO_THROW((void)std::stod(r.row.stored)) << r.row.stored;
+    }
+}
+
+// A drag moves a number by steps that suit its size, and a whole number
+// stays whole.
+TEST(QuillaryNumberWidget, DragsSuitTheNumbersSize) {
+    RowHarness big("1280", ValueType::number());
+    const ImVec2 from = big.row.first_part();
+    big.h.drag(from, {from.x + 76, from.y}, 12);
+    const double dragged = std::stod(big.row.stored);
+    EXPECT_GT(dragged, 1280.0 + 76.0) << "more than one per point";
+    EXPECT_EQ(big.row.stored.find('.'), std::string::npos) << big.row.stored;
+
+    RowHarness small("2", ValueType::number());
+    small.h.drag(small.row.first_part(), {small.row.first_part().x + 25, small.row.first_part().y}, 12);
+    EXPECT_EQ(small.row.stored, "4") << "a tenth per point, in whole steps";
 }
 
 TEST(QuillaryNumberWidget, DraggingDownToZeroWritesZero) {
@@ -146,9 +183,9 @@ TEST(QuillarySliderWidget, TypedPositionIsWrittenShort) {
 }
 
 TEST(QuillarySliderWidget, DraggedPositionsStayInRangeWithThreePlacesAtMost) {
-    RowHarness r("n/a", ValueType::slider(-2, 7));
+    RowHarness r("1", ValueType::slider(-2, 7));
     r.h.frames(3);
-    EXPECT_EQ(r.row.stored, "n/a");
+    EXPECT_EQ(r.row.stored, "1");
     const ImVec2 from = r.row.first_part();
     for (float dx : {37.0f, 61.0f, 113.0f}) {
         r.h.drag(from, {from.x + dx, from.y});
@@ -237,8 +274,8 @@ TEST(QuillaryColorWidget, APickIsWrittenInTheFormTheValueHad) {
         {"#F80", Pick::Black, "#000"},
         {"#ff8800", Pick::White, "#ffffff"},
         {"ff880080", Pick::White, "ffffff80"}, // alpha as read
-        {"red", Pick::White, "fff"},
-        {"white", Pick::Black, "000000"},
+        {"red", Pick::White, "#fff"}, // a name: digits after a "#"
+        {"white", Pick::Black, "#000000"},
         {"1 0.5 0", Pick::White, "1 1 1"},
         {"rgb 10 20 30", Pick::White, "255 255 255"},
         {"  #abc  ", Pick::Black, "#000"},
@@ -250,7 +287,7 @@ TEST(QuillaryColorWidget, AlphaIsOfferedOnlyForFourAndEightDigits) {
     // The rightmost bar of the picker is the alpha bar: its bottom is transparent.
     EXPECT_EQ(pick("f808", Pick::LastBarBottom, true), "f800");
     EXPECT_EQ(pick("#FF880080", Pick::LastBarBottom, true), "#FF880000");
-    EXPECT_EQ(pick("blue", Pick::LastBarBottom, true), "00f0");
+    EXPECT_EQ(pick("blue", Pick::LastBarBottom, true), "#00f0");
     // Elsewhere it is the hue bar, whose bottom is red again.
     EXPECT_EQ(pick("#F80", Pick::LastBarBottom, false), "#F00");
     EXPECT_EQ(pick("ff8800", Pick::LastBarBottom, false), "ff0000");
@@ -398,16 +435,26 @@ TEST(QuillaryPathPreview, FileAddressesNameTheFileItself) {
     EXPECT_EQ(toolkit::path_from_file_address(relative), std::filesystem::current_path() / "rel/x.png");
 }
 
+// Text fields take the width the window leaves them (a path's leaves room
+// for its picture), never less than their least width.
 TEST(QuillaryTextWidgets, TextIsEditedDirectlyInFieldsOfTheirWidths) {
     struct Case {
         ValueType type;
+        bool grows;
         float width;
     };
-    for (const Case& c : {Case{ValueType::text(), value_layout::text_width},
-                          Case{ValueType::multiline(), value_layout::text_width},
-                          Case{ValueType::path(), value_layout::path_width}}) {
+    for (const Case& c : {Case{ValueType::text(), true, value_layout::text_width},
+                          Case{ValueType::multiline(), true, value_layout::text_width},
+                          Case{ValueType::path(), false, value_layout::path_width}}) {
         RowHarness r("ab", c.type);
-        EXPECT_EQ(r.h.rect("last").width(), c.width);
+        const toolkit::Rect field = r.h.rect("last");
+        if (c.grows) {
+            const float right = ImGui::GetMainViewport()->Size.x;
+            EXPECT_GT(field.width(), c.width);
+            EXPECT_NEAR(field.max.x, right - value_layout::text_room, ImGui::GetStyle().WindowPadding.x + 1.0f);
+        } else {
+            EXPECT_EQ(field.width(), c.width);
+        }
         r.h.click(r.h.center("last"));
         r.h.key(Key::End);
         r.h.type(" cd");

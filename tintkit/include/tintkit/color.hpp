@@ -58,6 +58,11 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
+// WCAG 2 relative luminance of the colour's components (alpha ignored).
+float luminance(Color color);
+// Contrast ratio of two opaque colours, at least 1 (WCAG 2).
+float contrast(Color a, Color b);
+
 // The byte spelled by two hexadecimal digits, high digit first.
 std::variant<std::uint8_t, ColorParsingError> component_from_bytes(char high, char low);
 

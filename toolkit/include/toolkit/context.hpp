@@ -119,6 +119,9 @@ public:
     void set_texture_uploader(std::unique_ptr<TextureUploader> uploader);
 
 private:
+    // Gives the keyboard to an open popup for this frame (begin_frame).
+    void keys_to_popup(ImGuiIO& io);
+
     ImGuiContext* imgui_ = nullptr;
     InputQueue queue_;
     FrameInput input_;
@@ -151,6 +154,8 @@ private:
     Cursor cursor_request_ = Cursor::Default;
     Cursor cursor_ = Cursor::Arrow;
     bool text_field_undo_ = false;
+    // A key ImGui does not see until it is let go (keys_to_popup).
+    std::optional<Key> held_back_;
 };
 
 // The current toolkit context. Calling these outside a context is a

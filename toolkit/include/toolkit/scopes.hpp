@@ -84,6 +84,17 @@ public:
     TextWrapPos& operator=(const TextWrapPos&) = delete;
 };
 
+// Items drawn meanwhile are no stops for ImGui's own Tab when `allow` is
+// false (the owner walks them itself); they still take the keyboard when
+// asked (SetKeyboardFocusHere).
+class KeyboardFocus {
+public:
+    explicit KeyboardFocus(bool allow) { ImGui::PushAllowKeyboardFocus(allow); }
+    ~KeyboardFocus() { ImGui::PopAllowKeyboardFocus(); }
+    KeyboardFocus(const KeyboardFocus&) = delete;
+    KeyboardFocus& operator=(const KeyboardFocus&) = delete;
+};
+
 // ImGui wants End() whatever Begin() returned.
 class Window {
 public:

@@ -77,6 +77,10 @@ public:
     void request_range_select(const NodePath& path);
     // A drag starts on a row: it becomes the selection, nothing else changes.
     void drag_select(const NodePath& path);
+    // A node was dropped or inserted at `landing` (its path once the change
+    // is applied): the selection follows it, so that keys act on what the
+    // user just moved; this tree then owns the keyboard.
+    void select_landing(const NodePath& landing);
 
     // --- rows --------------------------------------------------------------
     // Records a drawn row; returns its number among the recorded rows.

@@ -30,8 +30,15 @@ struct ColorForm {
     std::size_t length = 0;
     bool capitals = false;
 
+    // Hex only: the text was a colour's name, which is written back as
+    // digits after a "#", so that it cannot read as anything else.
+    bool name = false;
+
     static ColorForm hex(bool hash, std::size_t length, bool capitals) {
-        return {Kind::Hex, hash, length, capitals};
+        return {Kind::Hex, hash, length, capitals, false};
+    }
+    static ColorForm color_name(bool hash, std::size_t length, bool capitals) {
+        return {Kind::Hex, hash, length, capitals, true};
     }
     static ColorForm unit_floats() { return {Kind::UnitFloats}; }
     static ColorForm bytes() { return {Kind::Bytes}; }

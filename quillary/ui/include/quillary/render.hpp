@@ -6,6 +6,7 @@
 
 #include "quillary/command.hpp"
 #include "quillary/document.hpp"
+#include "quillary/field_focus.hpp"
 #include "quillary/find.hpp"
 #include "quillary/schema.hpp"
 
@@ -37,13 +38,18 @@ struct ViewContext {
     // The folder of the tab's file; none for an untitled tab.
     const std::optional<std::filesystem::path>& base_directory;
     const FindView* find = nullptr;
+    // Which field holds the keyboard and which is to take it; none where
+    // ImGui's own Tab walks the fields (the narrowed view).
+    FieldFocus* fields = nullptr;
 };
 
 // Draws the view into the current area, filling it, and returns this frame's
 // commands: the document's own rows first, then the sections' rows in drawing
 // order, then the tree's structural changes. With a `selection` lent, a
 // click on a section's row selects it (Shift and Ctrl extend) and the tree's
-// keys work on the selected sections.
+// keys work on the selected sections. Tab and Shift+Tab walk the fields of
+// one entry list: with a section selected, from the tree into its fields and
+// back; Return on a selected section goes to its first field (FieldFocus).
 std::vector<Command> document_ui(const Document& document, const Schema& schema,
                                  const std::optional<std::filesystem::path>& base_directory,
                                  arbolet::Selection* selection = nullptr, const FindView* find = nullptr);

@@ -20,7 +20,8 @@
 namespace quillary {
 
 namespace value_layout {
-inline constexpr float text_width = 280.0f;       // Text and Multiline fields
+inline constexpr float text_width = 280.0f;       // Text and Multiline fields, at least
+inline constexpr float text_room = 40.0f;         // kept after them for the row's marks
 inline constexpr int multiline_rows = 4;
 inline constexpr float color_text_width = 160.0f; // the text beside a colour swatch
 inline constexpr float path_width = 260.0f;
@@ -33,9 +34,11 @@ inline constexpr float drag_speed = 0.1f;         // number change per point of 
 // Draws the editor of `value` for `type` on the current line, its parts one
 // after another, and edits the text in place. `base_directory` is the folder
 // of the document's file, if it has one; only paths use it, for the preview.
-// Returns whether the user changed the text in this frame.
+// Returns whether the user changed the text in this frame. With
+// `take_keyboard`, its field (the text of a colour, the typed form of a
+// number) takes the keyboard.
 bool value_widget(std::string& value, const ValueType& type,
-                  const std::optional<std::filesystem::path>& base_directory);
+                  const std::optional<std::filesystem::path>& base_directory, bool take_keyboard = false);
 
 // Whether a field can edit `text` without losing any of it: ImGui's fields
 // stop at the first NUL byte.
