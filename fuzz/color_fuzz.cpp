@@ -40,7 +40,10 @@ void check_write_back(Color color, const ColorForm& form) {
     FUZZ_CHECK(again->color == as_written(color, form));
     if (form.kind == ColorForm::Kind::Hex) {
         FUZZ_CHECK(again->form.kind == ColorForm::Kind::Hex);
-        FUZZ_CHECK(again->form.hash == form.hash);
+        // A name is written back as digits after a "#": never a name again,
+        // nor bare digits that could read as something else.
+        FUZZ_CHECK(again->form.hash == (form.hash || form.name));
+        FUZZ_CHECK(!again->form.name);
     }
 }
 
