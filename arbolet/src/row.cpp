@@ -213,8 +213,14 @@ void marker_line(ImDrawList* draw_list, const toolkit::Rect& gap, PremultipliedC
 }
 
 void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row) {
+    // Last frame's row, where it begins in this frame: a view scrolling under
+    // a drag, or a row above grown or shrunk, moves it.
     const toolkit::Rect* stored = toolkit::memory().get<toolkit::Rect>(row_key(row.node));
-    const std::optional<ImRect> last = stored ? std::optional<ImRect>(ImRect(stored->min, stored->max)) : std::nullopt;
+    std::optional<ImRect> last;
+    if (stored) {
+        const float shift = ImGui::GetCurrentWindow()->DC.CursorPos.y - 2.0f - stored->min.y;
+        last = ImRect(stored->min.x, stored->min.y + shift, stored->max.x, stored->max.y + shift);
+    }
     const bool row_hovered = last && pointer_in(*last, row.pointer_over_region);
     const bool read_only = settings.editing == Editing::ReadOnly;
 

@@ -2,6 +2,7 @@
 
 #include "arbolet/hierarchy.hpp"
 
+#include "drag_scroll.hpp"
 #include "navigation.hpp"
 #include "removal.hpp"
 
@@ -30,6 +31,8 @@ struct TreeMemory {
     // Rows drawn lately and their height in all, for guessing the others.
     float drawn_height = 0.0f;
     float drawn_rows = 0.0f;
+    // Scroll owed to a drag held near an edge, less than a pixel.
+    float scroll_carry = 0.0f;
 };
 
 // The average follows the rows drawn lately: older ones weigh less and less.
@@ -300,6 +303,10 @@ std::vector<Change> TreeDrawing::finish() {
     remembered.reveal_tries = selection && selection->reveal ? reveal_tries_ : 0;
     remembered.drawn_height = drawn_height_;
     remembered.drawn_rows = drawn_rows_;
+    if (pass_.dragged && ImGui::IsMouseDown(ImGuiMouseButton_Left))
+        scroll_near_edges(window_, remembered.scroll_carry);
+    else
+        remembered.scroll_carry = 0.0f;
     for (NodePath& path : pass_.rename_targets) remembered.rename_targets.push_back(std::move(path));
     pass_.rename_targets.clear();
     return std::move(pass_.changes);

@@ -313,6 +313,56 @@ TEST(ArboletDragAndDrop, TheSelectionFollowsWhatWasMoved) {
     EXPECT_EQ(t.selection.primary(), (NodePath{2, 1}));
 }
 
+// A node carried to an edge of a scrolling view: held there, the view
+// scrolls, slowly where the band begins, faster on the edge and beyond it; it
+// stands still away from the edges and once the drag ends, and the node lands
+// where it is let go.
+TEST(ArboletDragAndDrop, HeldNearAnEdgeTheViewScrollsToCarryItFar) {
+    std::vector<Item> many;
+    for (int i = 0; i < 80; ++i) many.push_back(leaf("n" + std::to_string(i)));
+    TreeFixture t(std::move(many), {.region_height = 240.0f});
+    toolkit::Harness& h = t.harness;
+    h.frames(2);
+    const toolkit::Rect view = t.clip;
+    const float x = t.name({1}).x;
+    const auto scrolled_at = [&](float y, double seconds = 0.5) {
+        h.move_to({x, y});
+        const float before = t.scroll_y;
+        h.rest(seconds);
+        return t.scroll_y - before;
+    };
+
+    h.advance(1.0);
+    h.move_to(t.name({1}));
+    h.press();
+    h.rest(0.3);
+    EXPECT_EQ(scrolled_at(view.center().y), 0.0f);
+    const float inside = scrolled_at(view.max.y - 14.0f);
+    const float on_edge = scrolled_at(view.max.y - 1.0f);
+    const float beyond = scrolled_at(view.max.y + 30.0f);
+    EXPECT_GT(inside, 0.0f);
+    EXPECT_GT(on_edge, inside);
+    EXPECT_GT(beyond, on_edge);
+    EXPECT_EQ(scrolled_at(view.center().y), 0.0f) << "the band was left";
+    EXPECT_LT(scrolled_at(view.min.y + 2.0f), 0.0f) << "the top edge scrolls up";
+
+    // Held on the bottom edge as long as it takes, the view reaches the end.
+    scrolled_at(view.max.y - 1.0f, 8.0);
+    ASSERT_GT(t.scroll_max_y, 0.0f);
+    EXPECT_EQ(t.scroll_y, t.scroll_max_y);
+    // Let go on the upper part of a row near the middle of the view.
+    std::size_t onto = 79;
+    while (onto > 0 && t.row({onto}).center().y > view.center().y) --onto;
+    ASSERT_GT(onto, 60u);
+    h.move_to(t.upper_part({onto}));
+    h.rest(0.15);
+    h.release();
+    EXPECT_EQ(t.take(), one(change::Swap{{1}, {onto}}));
+
+    // Near an edge with nothing dragged, nothing scrolls.
+    EXPECT_EQ(scrolled_at(view.min.y + 2.0f), 0.0f);
+}
+
 TEST(ArboletDragAndDrop, DropsFromAnotherTreeAreIgnored) {
     TreeFixture t(three_roots());
     std::vector<Change> other_changes;
