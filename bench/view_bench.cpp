@@ -6,6 +6,8 @@
 //                at the top or scrolled to the end (second argument 1)
 //   FirstFrame:  the first frame of 10,000 sections (100 × 99 nested), each
 //                with three entries: nothing measured yet
+//   LongValue:   a row whose value is one line of 100 MB, shown; then with
+//                its part opened for editing (second argument 1)
 
 #include "quillary/render.hpp"
 
@@ -33,6 +35,14 @@ public:
         if (!at_end) return;
         harness_.move_to({500, 450});
         harness_.scroll({0.0f, -1.0e7f});
+        harness_.frames(3);
+    }
+
+    // Opens the long value of the document's second row for editing.
+    void open_long_value() {
+        const std::string edit = quillary::entry_mark("document.edit", {}, 1);
+        if (!harness_.has_mark(edit)) return;
+        harness_.click(harness_.center(edit));
         harness_.frames(3);
     }
 
@@ -94,6 +104,17 @@ void FirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void LongValue(benchmark::State& state) {
+    quillary::Document document;
+    document.entries.push_back({"short", "a value"});
+    document.entries.push_back({"long", std::string(100u << 20, 'x')});
+    ViewFrame view(std::move(document));
+    view.settle(false);
+    if (state.range(0) != 0) view.open_long_value();
+    for (auto _ : state) view.frame();
+}
+BENCHMARK(LongValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

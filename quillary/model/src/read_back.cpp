@@ -7,9 +7,20 @@
 namespace quillary {
 namespace {
 
-// Quoted, with the characters no one can see named.
+// Quotes longer than this are cut, so that a note stays a note whatever the
+// value holds.
+constexpr std::size_t quoted_bytes = 200;
+
+// Quoted, with the characters no one can see named; a long text's start
+// only, and how long it is.
 std::string quoted(std::string_view text) {
     std::string out = "\u201c";
+    const std::size_t whole = text.size();
+    if (whole > quoted_bytes) {
+        std::size_t end = quoted_bytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+    }
     for (const char c : text) {
         if (c == '\r')
             out += "\u240d"; // SYMBOL FOR CARRIAGE RETURN
@@ -18,13 +29,24 @@ std::string quoted(std::string_view text) {
         else
             out += c;
     }
+    if (text.size() < whole) return out + "\u2026\u201d (" + std::to_string(whole) + " bytes)";
     return out + "\u201d";
 }
+
+// Lines described one by one, at most; the rest are counted.
+constexpr std::size_t described_lines = 12;
 
 // What the lines of `text` read back as, as the reader takes them.
 std::string describe_lines(std::string_view text) {
     std::string out;
+    std::size_t lines = 0;
     for (std::size_t pos = 0; pos < text.size();) {
+        if (lines++ == described_lines) {
+            std::size_t more = 1;
+            for (line_format::next_line(text, pos); pos < text.size(); line_format::next_line(text, pos)) ++more;
+            out += "\nand " + std::to_string(more) + " more lines";
+            break;
+        }
         if (!out.empty()) out += '\n';
         const line_format::Line line = line_format::read_line(line_format::next_line(text, pos));
         if (std::holds_alternative<line_format::BlankLine>(line)) {

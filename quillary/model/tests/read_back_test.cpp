@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -37,6 +39,23 @@ TEST(QuillaryReadBack, EntriesThatDoNotReadBackAsTheyStand) {
         else
             EXPECT_EQ(got.value_or("(as it stands)"), c.reads_back) << c.entry.key << " " << c.entry.value;
     }
+}
+
+// A note about a long value, or one of many lines, stays short enough to read.
+TEST(QuillaryReadBack, LongAndManyLinedValuesAreDescribedInShort) {
+    // A two-byte character across the 200th byte is not cut.
+    const std::string start = std::string(199, 'x') + "\u00e9";
+    const auto long_note = quillary::entry_reads_back_as({"k", start + std::string(100000, 'y') + "\nb"});
+    EXPECT_EQ(long_note.value_or(""), "the key \u201ck\u201d with the value \u201c" + std::string(199, 'x') +
+                                          "\u2026\u201d (100201 bytes)\nthe key \u201cb\u201d with no value");
+
+    std::string lines = "1";
+    for (int i = 2; i <= 20; ++i) lines += "\n" + std::to_string(i);
+    const std::string note = quillary::entry_reads_back_as({"k", lines}).value_or("");
+    EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 12) << note;
+    EXPECT_TRUE(note.starts_with("the key \u201ck\u201d with the value \u201c1\u201d\nthe key \u201c2\u201d"))
+        << note;
+    EXPECT_TRUE(note.ends_with("the key \u201c12\u201d with no value\nand 8 more lines")) << note;
 }
 
 TEST(QuillaryReadBack, NamesThatDoNotReadBackAsTheyStand) {

@@ -1,5 +1,7 @@
 #include "quillary/render.hpp"
 
+#include "long_value.hpp"
+
 #include "quillary/read_back.hpp"
 #include "quillary/value.hpp"
 
@@ -142,21 +144,33 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
     mark_entry_part("document.key", path, i);
 
     ImGui::SameLine();
-    // The type follows the key as stored, not as typed in this frame.
-    std::string value = entry.value;
     const FieldSpot value_spot{path, i, true};
     const bool take_keyboard = fields && fields->take(value_spot);
     const toolkit::RowWatch value_watch;
-    if (value_widget(value, context.schema.value_type(entry.key), context.base_directory, take_keyboard))
-        commands.push_back(command::SetValue{path, i, std::move(value)});
+    if (is_long_value(entry.value)) {
+        // Neither copied nor read whole in a frame that does not change it.
+        long_value_row(entry.value, path, i, take_keyboard);
+        if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
+        if (const auto& note = long_entry_reads_back_as(entry)) {
+            ImGui::SameLine();
+            read_back_mark(*note);
+        }
+        if (auto value = long_value_parts(entry.value, path, i))
+            commands.push_back(command::SetValue{path, i, std::move(*value)});
+    } else {
+        // The type follows the key as stored, not as typed in this frame.
+        std::string value = entry.value;
+        if (value_widget(value, context.schema.value_type(entry.key), context.base_directory, take_keyboard))
+            commands.push_back(command::SetValue{path, i, std::move(value)});
+        mark_entry_part("document.value", path, i);
+        if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
+        if (const auto note = entry_reads_back_as(entry)) {
+            ImGui::SameLine();
+            read_back_mark(*note);
+        }
+    }
     if (fields && value_watch.took_widget() && toolkit::keyboard_focus())
         fields->held(value_spot, *toolkit::keyboard_focus());
-    mark_entry_part("document.value", path, i);
-    if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
-    if (const auto note = entry_reads_back_as(entry)) {
-        ImGui::SameLine();
-        read_back_mark(*note);
-    }
 }
 
 } // namespace

@@ -409,6 +409,87 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n") << "a is still selected";
 }
 
+// A value far too long for a one-line field shows its start and its size;
+// Edit opens it below its row in parts, and Done takes what was typed into
+// any of them as one edit that keeps every other byte; undo brings the value
+// back. Cancel, Escape and a value replaced underneath leave it as it was.
+TEST(QuillaryEditorFrame, AVeryLongValueIsShownByItsStartAndEditedInParts) {
+    TempDir dir;
+    // Two-byte characters after an odd start: parts cannot begin at round
+    // numbers without cutting one.
+    std::string value = "start";
+    while (value.size() < 1536 * 1024) value += "\u00e9";
+    write_file(dir / "a.txt", "short v\nlong " + value + "\n");
+    Editor e({dir / "a.txt"});
+    const auto stored = [&] { return std::string(e.tab(0).document().entries[1].value); };
+    const auto part = [](const char* name) { return entry_mark(name, {}, 1); };
+    const auto open_parts = [&] {
+        e.h.click(e.h.center(part("document.edit")));
+        e.h.frame();
+        return e.shown.find("Part 1 of 97: bytes 1\u201316,385 of 1,572,865") != std::string::npos;
+    };
+    EXPECT_NE(e.shown.find("{ start\u00e9\u00e9\u00e9"), std::string::npos) << "the start, readable";
+    EXPECT_NE(e.shown.find("1.5 MiB"), std::string::npos);
+
+    // Typed into the first part and the second: nothing reaches the value
+    // before Done.
+    ASSERT_TRUE(open_parts()) << e.shown.substr(0, 2000);
+    e.h.type("<");
+    e.h.click(e.h.center(part("document.long.later")));
+    e.h.frame();
+    e.h.type(">");
+    EXPECT_NE(e.shown.find("Part 2 of 97: bytes 16,386\u201332,769"), std::string::npos);
+    EXPECT_TRUE(stored() == value);
+    e.h.click(e.h.center(part("document.long.done")));
+    e.rest();
+    e.h.frame();
+    std::string expected = value;
+    expected.insert(16385, ">");
+    expected.insert(0, "<");
+    EXPECT_EQ(stored().size(), expected.size());
+    EXPECT_TRUE(stored() == expected) << "every byte kept, the two typed where they were typed";
+    EXPECT_EQ(e.shown.find("Part 1 of"), std::string::npos) << "the parts are closed";
+
+    e.h.key(Key::Z, command_key);
+    EXPECT_TRUE(stored() == value) << "one undo step brings the value back";
+    EXPECT_FALSE(e.tab(0).is_modified());
+
+    // Cancel and Escape drop what was typed.
+    ASSERT_TRUE(open_parts());
+    e.h.type("x");
+    e.h.click(e.h.center(part("document.long.cancel")));
+    ASSERT_TRUE(open_parts());
+    e.h.type("x");
+    e.h.key(Key::Escape);
+    e.h.frame();
+    EXPECT_EQ(e.shown.find("Part 1 of"), std::string::npos);
+    e.rest();
+    e.h.frames(2);
+    EXPECT_TRUE(stored() == value);
+    EXPECT_FALSE(e.tab(0).is_modified());
+
+    // A value replaced underneath is not written over with the old one's parts.
+    ASSERT_TRUE(open_parts());
+    e.h.type("x");
+    e.edit(0, command::SetValue{{}, 1, value + "!"});
+    e.h.frame();
+    EXPECT_EQ(e.shown.find("Part 1 of"), std::string::npos);
+    EXPECT_TRUE(stored() == value + "!");
+
+    // From the keyboard: Tab from the key to the value's start, Return opens
+    // its parts with the keyboard in the first.
+    e.h.click(e.key_field(1));
+    e.h.key(Key::Tab);
+    e.h.key(Key::Enter);
+    e.h.frame();
+    EXPECT_NE(e.shown.find("Part 1 of"), std::string::npos);
+    e.h.type("#");
+    e.h.click(e.h.center(part("document.long.done")));
+    e.rest();
+    e.h.frame();
+    EXPECT_TRUE(stored() == "#" + value + "!");
+}
+
 // Saving and undoing are in the File and Edit menus too.
 TEST(QuillaryEditorFrame, FileAndEditMenusSaveAndUndo) {
     TempDir dir;
