@@ -7,7 +7,8 @@
 //   FirstFrame:  the first frame of 10,000 sections (100 × 99 nested), each
 //                with three entries: nothing measured yet
 //   LongValue:   a row whose value is one line of 100 MB, shown; then with
-//                its part opened for editing (second argument 1)
+//                its part opened for editing (argument 1); and the first
+//                frame that shows it
 
 #include "quillary/render.hpp"
 
@@ -105,16 +106,35 @@ void FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void LongValue(benchmark::State& state) {
+quillary::Document long_value() {
     quillary::Document document;
     document.entries.push_back({"short", "a value"});
     document.entries.push_back({"long", std::string(100u << 20, 'x')});
-    ViewFrame view(std::move(document));
+    return document;
+}
+
+void LongValue(benchmark::State& state) {
+    ViewFrame view(long_value());
     view.settle(false);
     if (state.range(0) != 0) view.open_long_value();
     for (auto _ : state) view.frame();
 }
 BENCHMARK(LongValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first frame that shows it looks at the whole value once.
+void LongValueFirstFrame(benchmark::State& state) {
+    const quillary::Document document = long_value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<ViewFrame>(document);
+        state.ResumeTiming();
+        view->frame();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(LongValueFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

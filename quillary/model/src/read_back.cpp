@@ -97,6 +97,8 @@ void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& se
 } // namespace
 
 std::optional<std::string> entry_reads_back_as(const Entry& entry) {
+    // Written out and read back whole only where the quick look finds a doubt.
+    if (plainly_reads_back(entry)) return std::nullopt;
     return unless_it_reads_back([&](auto& sink) { line_format::entry_line(sink, entry.key, entry.value); },
                                 line_format::EntryLine{entry.key, entry.value});
 }
