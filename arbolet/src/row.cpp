@@ -17,6 +17,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <variant>
@@ -66,12 +67,34 @@ void drag_source(Pass& pass, const HeaderRow& row) {
     toolkit::set_cursor(toolkit::Cursor::Grabbing);
 }
 
+// How far above its strip a gap takes the pointer to insert: half a row.
+float insert_reach() {
+    return std::max(2.0f, ImGui::GetFrameHeight() * 0.5f);
+}
+
+// Whether a gap came right after the row or gap `id` in the last frame.
+struct GapBelow {
+    bool follows = false;
+};
+
+toolkit::Id gap_below_key(toolkit::Id id) {
+    return toolkit::derive_id(id, "arbolet::gap below");
+}
+
+bool gap_below(toolkit::Id id) {
+    const GapBelow* below = toolkit::memory().get<GapBelow>(gap_below_key(id));
+    return below && below->follows;
+}
+
 // The area behind the row's parts that takes clicks and drags on the rest of
 // the row, from `left` (just after the toggle) to the row's right edge. It is
 // submitted after the parts, which therefore win the pointer where they are.
+// Where an insertion gap follows the row, the area leaves it the lower part.
 void row_click_area(const Hierarchy& settings, Pass& pass, const HeaderRow& row, const ImRect& last, float left) {
     const bool read_only = settings.editing == Editing::ReadOnly;
-    const ImRect area(left, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
+    ImRect area(left, last.Min.y + 2.0f, last.Max.x, last.Max.y - 2.0f);
+    if (settings.insert_gaps && gap_below(row.node))
+        area.Max.y = std::min(area.Max.y, area.Max.y + ImGui::GetStyle().ItemSpacing.y - insert_reach());
     if (area.GetWidth() <= 0.0f || area.GetHeight() <= 0.0f) return;
     const toolkit::Id id = toolkit::add_item(area, toolkit::derive_id(row.node, "row-drag"));
     if (!id) return;
@@ -311,20 +334,42 @@ void swap_target_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row,
     }
 }
 
+float lay_out_next(Pass& pass, float top, bool gap) {
+    float run_top = top;
+    if (pass.laid_out) {
+        const bool follows = gap && pass.laid_out->end == top;
+        toolkit::memory().get_or_insert<GapBelow>(gap_below_key(pass.laid_out->id)).follows = follows;
+        if (follows && pass.laid_out->gap) run_top = pass.laid_out->run_top;
+        pass.laid_out.reset();
+    }
+    return run_top;
+}
+
 void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolkit::Id owner,
             std::size_t index, bool pointer_over_region) {
     if (settings.editing == Editing::ReadOnly) return;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 pos = window->DC.CursorPos;
+    const float run_top = lay_out_next(pass, pos.y, true);
     const ImRect gap(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.0f), pos.y + 2.0f));
     ImGui::ItemSize(gap.GetSize());
     const toolkit::Id gap_item = gap_id(owner, index);
+    pass.laid_out = Pass::LaidOut{gap_item, window->DC.CursorPos.y, true, run_top};
     toolkit::mark("hierarchy.gap", gap_item, gap);
 
     const bool dragging = pass.dragged.has_value();
     if (!dragging && !settings.insert_gaps) return;
+    // To insert, the gap reaches up half a row, over whatever above it takes
+    // no pointer: everything drawn before the gap wins where it is, and the
+    // blank area of a row right above gives way (row_click_area). Below, the
+    // row that follows keeps all of its height. Gaps right after one another
+    // (an open node's empty child list, then its parent's next gap) keep the
+    // upper ones thin, and the last reaches up over them as well: the space
+    // between two rows inserts beside them, not into the upper one.
     const float reach = dragging ? 5.0f : 2.0f;
-    ImRect area(gap.Min.x, gap.Min.y - reach, gap.Max.x, gap.Max.y + reach);
+    const bool reaches_up = !dragging && !gap_below(gap_item);
+    const float reach_up = reaches_up ? std::max(reach, insert_reach() + pos.y - run_top) : reach;
+    ImRect area(gap.Min.x, gap.Min.y - reach_up, gap.Max.x, gap.Max.y + reach);
     if (dragging) {
         area.Min.y = std::min(std::max(area.Min.y, pass.into_bottom), gap.Min.y);
         pass.gap_bottom = area.Max.y;

@@ -212,6 +212,7 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
 
     // The header row: toggle (or as much space), then the row's parts.
     const float list_left = window_->DC.CursorPos.x;
+    lay_out_next(pass_, window_->DC.CursorPos.y, false);
     ImGui::BeginGroup();
     if (toggle) {
         if (toggle_ui(id, open)) {
@@ -228,6 +229,7 @@ NodeToken TreeDrawing::node_ui(const NodePath& path, toolkit::Id id, const NodeV
                   HeaderRow{path, id, node.name, node.child_count, color, pointer_over_region_, prefix, extra});
     ImGui::EndGroup();
     const ImRect header(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    pass_.laid_out = Pass::LaidOut{id, window_->DC.CursorPos.y, false, 0.0f};
 
     // The row rectangle: the header row across the width of the list's region.
     const ImRect rect(std::max(list_left, clip_.min.x), header.Min.y - 2.0f,

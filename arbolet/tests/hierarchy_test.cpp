@@ -50,6 +50,81 @@ TEST(ArboletGaps, ClickingGapsInsertsAtTheirPosition) {
     EXPECT_TRUE(t.take().empty());
 }
 
+// Between two rows the insert target is at least half a row tall: it takes
+// the blank lower part of the row above, and nothing of the row's own parts.
+// The name, the toggle and the × answer over their whole height, the upper
+// blank part selects, and the row below keeps its height.
+TEST(ArboletGaps, TheInsertTargetIsHalfARowTallAndLeavesTheRowsTheirParts) {
+    TreeFixture t(three_roots());
+    t.settings.always_collapsible = false;
+    t.lend_selection = true;
+    t.harness.frames(2);
+    const toolkit::Rect alpha = t.row({0});
+    const float blank_x = t.blank({0}).x;
+
+    float inserting = 0.0f;
+    for (float y = alpha.center().y; y <= t.row({1}).center().y; y += 1.0f) {
+        t.harness.move_to({blank_x, y});
+        if (t.harness.cursor() == toolkit::Cursor::Hand) inserting += 1.0f;
+    }
+    EXPECT_GE(inserting, alpha.height() * 0.5f);
+
+    struct Case {
+        const char* what;
+        ImVec2 at;
+        std::vector<Change> changes;
+        std::optional<NodePath> selected;
+    };
+    const float low = alpha.max.y - 2.0f;
+    const std::vector<Case> cases{
+        {"the blank lower part", {blank_x, low}, one(change::Insert{{}, 1}), NodePath{1}},
+        {"the blank upper part", {blank_x, alpha.min.y + 3.0f}, {}, NodePath{0}},
+        {"the name's lower part", {t.name({0}).x, low}, {}, NodePath{0}},
+        {"the row below", {blank_x, t.row({1}).min.y + 1.0f}, {}, NodePath{1}},
+        {"below an open node's row", {blank_x, t.row({2}).max.y - 2.0f}, one(change::Insert{{2}, 0}), NodePath{2, 0}},
+    };
+    for (const Case& c : cases) {
+        t.selection.clear();
+        t.harness.advance(1.0);
+        t.harness.click(c.at);
+        EXPECT_EQ(t.take(), c.changes) << c.what;
+        EXPECT_EQ(t.selection.primary(), c.selected) << c.what;
+    }
+    // The × answers down to its lower edge; the toggle folds on its own.
+    t.harness.advance(1.0);
+    t.harness.move_to(t.blank({0}));
+    const toolkit::Rect remove = t.part("hierarchy.remove", {0}, t.tree());
+    t.harness.click({remove.center().x, remove.max.y - 1.0f});
+    t.harness.click({remove.center().x, remove.max.y - 1.0f});
+    EXPECT_EQ(t.take(), one(change::Remove{{0}}));
+    t.harness.advance(1.0);
+    t.harness.click({t.toggle({2}).x, t.row({2}).max.y - 2.0f});
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_EQ(arbolet::open_states(t.harness.context()).GetInt(arbolet::node_id(t.tree(), NodePath{2}), 1), 0);
+}
+
+// Below an open leaf come two gaps, its own empty list's and the next
+// sibling's: the space between the two rows inserts a sibling, and the thin
+// gap of the leaf's own list keeps its place.
+TEST(ArboletGaps, BetweenAnOpenLeafAndTheNextRowASiblingIsInserted) {
+    TreeFixture t(three_roots());
+    t.harness.frames(2);
+    const toolkit::Rect alpha = t.row({0});
+    const float blank_x = t.blank({0}).x;
+    float inserting = 0.0f;
+    for (float y = alpha.center().y; y <= t.row({1}).center().y; y += 1.0f) {
+        t.harness.move_to({blank_x, y});
+        if (t.harness.cursor() == toolkit::Cursor::Hand) inserting += 1.0f;
+    }
+    EXPECT_GE(inserting, alpha.height() * 0.5f + t.gap({0}, 0).height());
+
+    t.harness.click({blank_x, alpha.max.y - 2.0f});
+    EXPECT_EQ(t.take(), one(change::Insert{{}, 1}));
+    t.harness.advance(1.0);
+    t.harness.click(t.gap({0}, 0).center());
+    EXPECT_EQ(t.take(), one(change::Insert{{0}, 0}));
+}
+
 TEST(ArboletGaps, AnOpenLeafOffersAGapForItsFirstChild) {
     TreeFixture t(three_roots()); // every node collapsible
     t.harness.frames(2);

@@ -409,6 +409,35 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n") << "a is still selected";
 }
 
+// The gap between two sections takes the pointer over the empty rest of the
+// line above it, right of the "+ entry" there, which keeps its own place,
+// and over the thin gap of the upper section's own list of sections.
+TEST(QuillaryEditorFrame, TheGapBetweenSectionsTakesTheEmptyLineAboveIt) {
+    TempDir dir;
+    write_file(dir / "a.txt", "# a\n\nka 1\n# b\n\nkb 2\n");
+    Editor e({dir / "a.txt"});
+    const toolkit::Rect add = e.h.rect(entry_mark("document.add", {0}, 0));
+    const float low = add.max.y - 3.0f;
+    e.h.click({add.center().x, low});
+    e.rest();
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\nkey\n# b\n\nkb 2\n") << "the button adds an entry";
+    e.h.key(Key::Z, command_key);
+    e.h.frame();
+    e.h.click({e.view->Rect().Max.x - 120.0f, low});
+    e.rest();
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n# section\n\n# b\n\nkb 2\n") << "beside it, a section is inserted";
+    // The thin gap of a's own (empty) list of sections, below that line,
+    // still inserts into a.
+    e.h.key(Key::Z, command_key);
+    e.h.frame();
+    e.h.click(e.gap({0}, 0));
+    e.rest();
+    e.h.frame();
+    EXPECT_EQ(e.text_of(0), "# a\n\nka 1\n## section\n\n# b\n\nkb 2\n");
+}
+
 // A value far too long for a one-line field shows its start and its size;
 // Edit opens it below its row in parts, and Done takes what was typed into
 // any of them as one edit that keeps every other byte; undo brings the value

@@ -67,6 +67,16 @@ public:
     // whatever the row spacing exactly one target lies under the pointer.
     float into_bottom = -FLT_MAX;
     float gap_bottom = -FLT_MAX;
+    // The header row or gap laid out last: its id (node_id or gap_id),
+    // where the layout went on after it, and for a gap where the run of
+    // gaps right after one another that it ends began.
+    struct LaidOut {
+        toolkit::Id id = 0;
+        float end = 0.0f;
+        bool gap = false;
+        float run_top = 0.0f;
+    };
+    std::optional<LaidOut> laid_out;
 
     // --- selection entry points --------------------------------------------
     // A plain click on a row; this tree then owns the keyboard.

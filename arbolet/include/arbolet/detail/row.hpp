@@ -70,6 +70,12 @@ PremultipliedColor depth_color(const Hierarchy& settings, std::size_t depth);
 // drop target, extra, remove button.
 void header_row_ui(const Hierarchy& settings, Pass& pass, const HeaderRow& row);
 
+// A row's header (`gap` false) or a gap is laid out from `top` on: the header
+// or gap laid out before learns whether a gap follows it directly, which
+// decides next frame who takes the pointer between them. Returns where the
+// run of gaps that this one joins begins (`top` when it starts one).
+float lay_out_next(Pass& pass, float top, bool gap);
+
 // The gap before child `index` of the list at `parent`, whose node id is
 // `owner` (index = the list's length for the gap after the last child).
 void gap_ui(const Hierarchy& settings, Pass& pass, const NodePath& parent, toolkit::Id owner,
