@@ -173,6 +173,20 @@ Color readable_on(Color text, const std::vector<Color>& surfaces, bool light) {
     return readable;
 }
 
+ImVec4 fill_under(Color text, ImVec4 fill, const std::vector<Color>& unders, bool light) {
+    const auto reads = [&](const ImVec4& candidate) {
+        for (const Color under : unders)
+            if (contrast(text, over(candidate, toolkit::to_vec4(under))) < text_contrast) return false;
+        return true;
+    };
+    Hsva hsva = to_hsva(toolkit::from_imgui(fill));
+    for (int step = 0; step < 100 && !reads(fill); ++step) {
+        hsva.v = clamp01(hsva.v + (light ? 0.01f : -0.01f));
+        fill = toolkit::to_vec4(from_hsva(hsva));
+    }
+    return fill;
+}
+
 toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
     const bool light = theme == toolkit::Theme::Light;
     const float s = 0.03f + 0.05f * clamp_strength(strength);
@@ -217,6 +231,18 @@ toolkit::Style dressed_style(toolkit::Theme theme, float strength) {
         toolkit::to_vec4(readable_on(toolkit::from_imgui(colors[ImGuiCol_TextDisabled]), surfaces, light));
     style.warning_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.warning_text), surfaces, light));
     style.error_text = toolkit::to_vec4(readable_on(toolkit::from_imgui(style.error_text), surfaces, light));
+    // Under the pointer and pressed, ImGui fills buttons and menu items with
+    // a light blue that white text does not read on: the fills go darker
+    // (lighter in the light theme) until the text reads on them wherever
+    // they are drawn, a notice's frame (the warning colour at a tenth) too.
+    std::vector<Color> unders = surfaces;
+    ImVec4 notice = style.warning_text;
+    notice.w = 0.1f;
+    unders.push_back(over(notice, colors[roles.panel_fill[0]]));
+    const Color text = toolkit::from_imgui(colors[ImGuiCol_Text]);
+    for (const ImGuiCol fill : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive, ImGuiCol_Header,
+                                ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive})
+        colors[fill] = fill_under(text, colors[fill], unders, light);
 
     // ImGui rounds all widget frames alike.
     imgui.FrameRounding = 6.0f;

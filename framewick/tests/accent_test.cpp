@@ -315,6 +315,15 @@ TEST(FramewickDress, EveryTextReadsOnEverySurface) {
         ImVec4 notice = style.warning_text;
         notice.w = 0.1f;
         EXPECT_GE(contrast(from_imgui(style.warning_text), over(notice, panel)), text_contrast);
+        // Buttons and menu items in every state, also a notice's buttons on
+        // its frame: their text is the theme's text.
+        const ImVec4 notice_frame = toolkit::to_vec4(over(notice, panel));
+        for (const ImGuiCol fill : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive, ImGuiCol_Header,
+                                    ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive}) {
+            for (const ImVec4& under : {panel, notice_frame})
+                EXPECT_GE(contrast(from_imgui(colors[ImGuiCol_Text]), over(colors[fill], under)), text_contrast)
+                    << (theme == Theme::Dark ? "dark " : "light ") << ImGui::GetStyleColorName(fill);
+        }
         EXPECT_LT(contrast(from_imgui(colors[ImGuiCol_TextDisabled]), from_imgui(panel)),
                   contrast(from_imgui(colors[ImGuiCol_Text]), from_imgui(panel)));
         EXPECT_EQ(colors[roles.window_fill[0]].w, 1.0f) << "popups are opaque";

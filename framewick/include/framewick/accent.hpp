@@ -127,6 +127,10 @@ std::vector<tintkit::Color> text_surfaces(const ImGuiStyle& style);
 // `text` moved (darker in the light theme; lighter, then paler, in the dark
 // one) until it reads at text_contrast on every surface; its hue kept.
 tintkit::Color readable_on(tintkit::Color text, const std::vector<tintkit::Color>& surfaces, bool light);
+// A fill under `text` made darker (lighter in the light theme) until the
+// text reads at text_contrast on it over each of `unders`; its hue, its
+// saturation and its alpha kept.
+ImVec4 fill_under(tintkit::Color text, ImVec4 fill, const std::vector<tintkit::Color>& unders, bool light);
 
 // The highest saturation (0.95 down in steps of 0.025) at which `hue` and
 // `value` reach `min_ratio` against the dark panel background; 0.95 in the

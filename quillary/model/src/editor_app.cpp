@@ -161,6 +161,17 @@ void EditorApp::set_active(std::size_t index) {
 }
 
 void EditorApp::push(Tab tab) {
+    if (!tab.path()) {
+        // The lowest number no other untitled tab goes by.
+        std::vector<std::size_t> taken;
+        for (const Tab& other : tabs_)
+            if (!other.path()) taken.push_back(other.untitled_number());
+        std::sort(taken.begin(), taken.end());
+        std::size_t number = 1;
+        for (const std::size_t n : taken)
+            if (n == number) ++number;
+        tab.set_untitled_number(number);
+    }
     tabs_.push_back(std::move(tab));
     active_ = tabs_.size() - 1;
     ++replacements_;

@@ -89,7 +89,7 @@ std::string Tab::title() const {
             if (stowhold::is_valid_utf8(text)) return text;
         }
     }
-    return "untitled";
+    return untitled_number_ > 1 ? "untitled " + std::to_string(untitled_number_) : "untitled";
 }
 
 // Only a file in a folder that is there: a new file in a folder yet to be

@@ -69,6 +69,32 @@ TEST(QuillaryEditorApp, StartsWithOneUntitledTab) {
     EXPECT_FALSE(app.any_file());
 }
 
+// Untitled tabs go by numbers, each the lowest no other untitled tab goes
+// by when it opens, and keep them; a tab saved under a name gives its up.
+TEST(QuillaryEditorApp, UntitledTabsAreNumbered) {
+    TempDir dir;
+    FakeSaveDialog dialog;
+    EditorApp app({}, dialog.hook());
+    const auto titles = [&] {
+        std::vector<std::string> all;
+        for (std::size_t i = 0; i < app.tab_count(); ++i) all.push_back(app.tab(i).title());
+        return all;
+    };
+    app.new_tab();
+    app.new_tab();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"untitled", "untitled 2", "untitled 3"}));
+    app.select(1);
+    app.close_active();
+    app.new_tab();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"untitled", "untitled 3", "untitled 2"}));
+    app.select(0);
+    dialog.answers.push_back(dir / "named.txt");
+    app.save_as();
+    app.new_tab();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"named.txt", "untitled 3", "untitled 2", "untitled"}));
+    EXPECT_EQ(app.title("quillary"), "untitled \u2014 quillary");
+}
+
 TEST(QuillaryEditorApp, TwoSpellingsOfOneFileShareOneRecord) {
     TempDir dir;
     write_file(dir / "a.txt", "# A\n\nk v\n");

@@ -62,7 +62,13 @@ void notice_frame(F&& content) {
 }
 
 bool button_with_hover(const char* label, const char* hover) {
-    const bool clicked = ImGui::Button(label);
+    bool clicked = false;
+    {
+        // A button is a control, in the theme's text like every other; the
+        // warning colour would not read on its fill under the pointer.
+        const toolkit::StyleColors ink(ImGuiCol_Text, toolkit::style().imgui.Colors[ImGuiCol_Text]);
+        clicked = ImGui::Button(label);
+    }
     if (toolkit::marking()) toolkit::mark(std::string("notice.") + label);
     toolkit::hover_text(hover);
     return clicked;

@@ -46,8 +46,11 @@ public:
     static Tab open_with(const std::filesystem::path& path, stowhold::DocumentStore& store);
 
     TabId id() const { return id_; }
-    // The file's name, or "untitled".
+    // The file's name, or "untitled" with the tab's number after it from 2 on.
     std::string title() const;
+    // The number an untitled tab goes by, so that several can be told apart.
+    std::size_t untitled_number() const { return untitled_number_; }
+    void set_untitled_number(std::size_t number) { untitled_number_ = number; }
     // Holds text that is nowhere else: unsaved edits, or the text of a file
     // that was deleted or made unreadable since it was read.
     bool is_modified() const { return doc_.document().is_modified() || only_copy_; }
@@ -163,6 +166,7 @@ private:
     bool unwatched_notice_ = false;
     bool journal_noted_ = false;
     std::uint64_t revision_ = 0;
+    std::size_t untitled_number_ = 1;
 };
 
 } // namespace quillary
