@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The menus under a person's hand: a menu opened with a held click closes on
-# Escape, File saves and Edit undoes, and a menu is walked with the arrow
-# keys and Return.
+# Escape, File saves and Edit undoes, and the menus are walked with the
+# arrow keys and Return.
 # usage: quillary_menus_test.sh PATH-TO-quillary
 source "$(dirname "$0")/quillary_common.sh" "$@"
 
@@ -47,6 +47,27 @@ q_rest_pointer
 e2e_key ctrl+s
 e2e_wait_title "m.cfg — quillary"
 q_expect_file m.cfg $'k v\n# alpha\n\na 1\n' "after Edit, Undo"
+
+# Right and Left go on to the menu beside, around the bar, even with the
+# pointer resting on the menu's name: File, Right to Edit, Left, Left to
+# Document, whose first item, "Add entry", adds an entry.
+e2e_click "$file_menu_x" "$menu_y"
+q_settle
+e2e_key Right
+q_settle
+q_shot walked_right
+q_diff edit_menu walked_right 180x125+50+38
+[ "$Q_COUNT" -lt 50 ] || e2e_fail "Right in File did not show Edit ($Q_COUNT pixels differ)"
+e2e_key Left
+e2e_key Left
+q_settle
+q_shot walked_around
+e2e_key Down
+e2e_key Return
+e2e_wait_title "*m.cfg — quillary"
+e2e_key ctrl+s
+e2e_wait_title "m.cfg — quillary"
+q_expect_file m.cfg $'k v\nkey\n# alpha\n\na 1\n' "after File, Right, Left, Left, Down, Return"
 
 # The arrows walk the menu and Return picks: Down to the first item of File, "New tab".
 e2e_click "$file_menu_x" "$menu_y"

@@ -97,6 +97,7 @@ void Context::begin_frame(double now, ImVec2 display_size) {
 // the plain keys it takes reach no other reader of this frame's input.
 void Context::keys_to_popup(ImGuiIO& io) {
     const ImGuiContext& g = *imgui_;
+    menu_step_ = 0;
     const ImGuiWindow* top = g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
     const bool popup = g.OpenPopupStack.Size > 0 && !(top && (top->Flags & ImGuiWindowFlags_Modal));
     if (!popup) {
@@ -123,10 +124,18 @@ void Context::keys_to_popup(ImGuiIO& io) {
     }
     if (held_back_) io.KeysDown[static_cast<int>(*held_back_)] = false;
     // Left and Right would take a menu's keyboard back to the menu bar and
-    // close the menu under it; in a menu without submenus they do nothing.
+    // close the menu under it; they walk to the menu beside (menu_step).
     if (g.NavWindow && (g.NavWindow->Flags & ImGuiWindowFlags_ChildMenu)) {
         io.KeysDown[static_cast<int>(Key::Left)] = false;
         io.KeysDown[static_cast<int>(Key::Right)] = false;
+        for (const Event& event : input_.events()) {
+            const auto* press = std::get_if<KeyPress>(&event);
+            if (!press || press->modifiers.any()) continue;
+            if (press->key == Key::Left) menu_step_ = -1;
+            if (press->key == Key::Right) menu_step_ = +1;
+        }
+        // The pointer resting over the bar would take the menu back.
+        if (menu_step_ != 0) imgui_->NavDisableMouseHover = true;
     }
     // ImGui picks with Space; in a menu a person presses Return.
     if (io.KeysDown[static_cast<int>(Key::Enter)] || io.KeysDown[static_cast<int>(Key::KeypadEnter)])

@@ -1,10 +1,12 @@
 #include "menus.hpp"
 
 #include "framewick/save.hpp"
+#include "toolkit/context.hpp"
 #include "toolkit/mark.hpp"
 
 #include <imgui.h>
 
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -70,9 +72,19 @@ void menu(const char* name, std::span<const Item> items, std::optional<MenuActio
 std::optional<MenuAction> menu_ui(bool modified) {
     std::optional<MenuAction> action;
     if (!ImGui::BeginMenuBar()) return action;
-    menu("File", file_items, action);
-    menu("Edit", edit_items, action);
-    menu("Document", document_items, action);
+    // Left and Right in an open menu open the one beside it, around the bar.
+    constexpr const char* names[] = {"File", "Edit", "Document"};
+    constexpr int count = static_cast<int>(std::size(names));
+    if (const int step = toolkit::context().menu_step()) {
+        for (int i = 0; i < count; ++i) {
+            if (!ImGui::IsPopupOpen(names[i])) continue;
+            ImGui::OpenPopup(names[(i + step + count) % count]);
+            break;
+        }
+    }
+    menu(names[0], file_items, action);
+    menu(names[1], edit_items, action);
+    menu(names[2], document_items, action);
     if (auto request = framewick::save::save_indicator(modified))
         action = *request == framewick::save::SaveRequest::Save ? MenuAction::Save : MenuAction::SaveAs;
     ImGui::EndMenuBar();

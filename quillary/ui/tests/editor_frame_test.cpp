@@ -362,10 +362,21 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     EXPECT_EQ(e.text_of(0), "c #336699\n# b\n\nkb 2\n# a\n\nka 1\n")
         << "neither the Up nor the Escape reached the tree: b stayed selected";
 
-    // Edit: Down shows its first item, Undo; Right stays in the menu.
+    // Right and Left walk to the menu beside, around the bar; back in Edit,
+    // Down shows its first item, Undo.
+    const auto showing = [&](const char* item) { return e.shown.find(item) != std::string::npos; };
     e.h.click(e.h.center("menu.Edit"));
-    e.h.key(Key::Down);
     e.h.key(Key::Right);
+    e.h.frame();
+    EXPECT_TRUE(showing("Move section up") && !showing("Redo")) << "Document, right of Edit";
+    e.h.key(Key::Right);
+    e.h.frame();
+    EXPECT_TRUE(showing("Save as") && !showing("Move section up")) << "File, around the bar";
+    e.h.key(Key::Left);
+    e.h.key(Key::Left);
+    e.h.frame();
+    EXPECT_TRUE(showing("Redo") && !showing("Save as")) << "Edit, left of Document";
+    e.h.key(Key::Down);
     e.h.key(Key::Down);
     e.h.key(Key::Up);
     e.h.key(Key::Enter);

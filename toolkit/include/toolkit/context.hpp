@@ -107,6 +107,13 @@ public:
     void set_text_field_undo(bool enabled) { text_field_undo_ = enabled; }
     bool text_field_undo() const { return text_field_undo_; }
 
+    // --- menus ----------------------------------------------------------------
+    // -1 for Left, +1 for Right pressed in this frame in an open menu of a
+    // menu bar, else 0. ImGui sees neither key there (it would take the
+    // keyboard back to the bar and close the menu); the bar's owner opens the
+    // menu beside instead.
+    int menu_step() const { return menu_step_; }
+
     // --- services ------------------------------------------------------------
     // File dialogs; a stand-in that answers "cancelled" until one is set.
     Dialogs& dialogs();
@@ -156,6 +163,7 @@ private:
     bool text_field_undo_ = false;
     // A key ImGui does not see until it is let go (keys_to_popup).
     std::optional<Key> held_back_;
+    int menu_step_ = 0;
 };
 
 // The current toolkit context. Calling these outside a context is a
