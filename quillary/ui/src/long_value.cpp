@@ -191,6 +191,7 @@ Close parts_ui(std::string_view value, OpenValue& open, const arbolet::NodePath&
                 open.focus_part = true;
             }
         }
+        toolkit::hover_text("The part before (Ctrl+Page Up)");
         mark_part("document.long.earlier", path, entry);
         ImGui::SameLine();
         int shown = static_cast<int>(open.part) + 1;
@@ -209,6 +210,7 @@ Close parts_ui(std::string_view value, OpenValue& open, const arbolet::NodePath&
                 open.focus_part = true;
             }
         }
+        toolkit::hover_text("The part after (Ctrl+Page Down)");
         mark_part("document.long.later", path, entry);
     }
 
@@ -234,14 +236,14 @@ Close parts_ui(std::string_view value, OpenValue& open, const arbolet::NodePath&
 
     Close close = Close::No;
     {
-        const toolkit::SafeLabels safe("Done");
-        if (ImGui::Button("Done")) close = Close::Done;
+        const toolkit::SafeLabels safe("Done (Ctrl+Return)");
+        if (ImGui::Button("Done (Ctrl+Return)")) close = Close::Done;
     }
     mark_part("document.long.done", path, entry);
     ImGui::SameLine();
     {
-        const toolkit::SafeLabels safe("Cancel");
-        if (ImGui::Button("Cancel")) close = Close::Cancel;
+        const toolkit::SafeLabels safe("Cancel (Esc)");
+        if (ImGui::Button("Cancel (Esc)")) close = Close::Cancel;
     }
     mark_part("document.long.cancel", path, entry);
     return close;
@@ -333,11 +335,31 @@ std::optional<std::string> long_value_parts(std::string_view value, const arbole
     const toolkit::Id key = open_key();
     OpenValue* open = memory.get<OpenValue>(key);
     if (!open) return std::nullopt;
-    // Escape in a part's field closes the parts unchanged.
+    // From a part's field: Escape closes the parts unchanged, Ctrl+Return
+    // is Done, Ctrl+Page Down and Ctrl+Page Up go to the next or previous part.
     const toolkit::Id part_field = open->field;
-    const bool escape =
-        part_field && toolkit::has_keyboard_focus(part_field) && toolkit::input().key_pressed(toolkit::Key::Escape);
-    const Close close = escape ? Close::Cancel : parts_ui(value, *open, path, entry);
+    const bool keys = part_field && toolkit::has_keyboard_focus(part_field);
+    toolkit::FrameInput& input = toolkit::input();
+    Close close = Close::No;
+    if (keys && input.key_pressed(toolkit::Key::Escape)) {
+        close = Close::Cancel;
+    } else {
+        const toolkit::Modifiers command = toolkit::Modifiers::Command();
+        const bool done = keys && (input.consume_key(command, toolkit::Key::Enter) ||
+                                   input.consume_key(command, toolkit::Key::KeypadEnter));
+        const bool later = keys && input.consume_key(command, toolkit::Key::PageDown);
+        const bool earlier = keys && input.consume_key(command, toolkit::Key::PageUp);
+        if (later && open->part + 1 < part_count(value)) {
+            ++open->part;
+            open->focus_part = true;
+        }
+        if (earlier && open->part > 0) {
+            --open->part;
+            open->focus_part = true;
+        }
+        close = parts_ui(value, *open, path, entry);
+        if (done) close = Close::Done;
+    }
     if (close == Close::No) return std::nullopt;
     std::optional<OpenValue> done = memory.remove<OpenValue>(key);
     toolkit::end_text_edit(part_field);

@@ -517,17 +517,25 @@ TEST(QuillaryEditorFrame, AVeryLongValueIsShownByItsStartAndEditedInParts) {
     EXPECT_TRUE(stored() == value + "!");
 
     // From the keyboard: Tab from the key to the value's start, Return opens
-    // its parts with the keyboard in the first.
+    // its parts with the keyboard in the first, Ctrl+Page Down goes on to the
+    // second, Ctrl+Return is Done.
     e.h.click(e.key_field(1));
     e.h.key(Key::Tab);
     e.h.key(Key::Enter);
     e.h.frame();
     EXPECT_NE(e.shown.find("Part 1 of"), std::string::npos);
     e.h.type("#");
-    e.h.click(e.h.center(part("document.long.done")));
+    e.h.key(Key::PageDown, command_key);
+    e.h.frame();
+    e.h.type("$");
+    e.h.key(Key::Enter, command_key);
     e.rest();
     e.h.frame();
-    EXPECT_TRUE(stored() == "#" + value + "!");
+    EXPECT_EQ(e.shown.find("Part 2 of"), std::string::npos);
+    expected = value + "!";
+    expected.insert(16385, "$");
+    expected.insert(0, "#");
+    EXPECT_TRUE(stored() == expected);
 }
 
 // Saving and undoing are in the File and Edit menus too.
