@@ -114,24 +114,36 @@ public:
     private:
         friend class SharedList;
         const_iterator(const SharedList* list, std::size_t index) : list_(list), index_(index) { settle(); }
-        // Points at the element at index_, remembering where its leaf ends
-        // and which child of which node the leaf is.
-        void settle() {
-            parent_ = nullptr;
-            if (index_ >= list_->size()) {
-                at_ = leaf_end_ = nullptr;
-                return;
-            }
-            const Node* node = list_->root_.get();
-            std::size_t i = index_;
+        // Where an element is: its address, the end of its leaf, and which
+        // child of which node the leaf is.
+        struct Spot {
+            const T* at = nullptr;
+            const T* leaf_end = nullptr;
+            const Node* parent = nullptr;
+            std::size_t slot = 0;
+        };
+        // Found by value and out of line, so that a loop keeps the iterator
+        // itself in registers: once a leaf, the call costs nothing.
+        [[gnu::noinline]] static Spot find(const SharedList& list, std::size_t i) {
+            Spot spot;
+            if (i >= list.size()) return spot;
+            const Node* node = list.root_.get();
             while (!node->is_leaf()) {
-                slot_ = child_at(*node, i);
-                if (slot_ > 0) i -= node->kids[slot_ - 1].end;
-                parent_ = node;
-                node = node->kids[slot_].node.get();
+                spot.slot = child_at(*node, i);
+                if (spot.slot > 0) i -= node->kids[spot.slot - 1].end;
+                spot.parent = node;
+                node = node->kids[spot.slot].node.get();
             }
-            at_ = node->items.data() + i;
-            leaf_end_ = node->items.data() + node->items.size();
+            spot.at = node->items.data() + i;
+            spot.leaf_end = node->items.data() + node->items.size();
+            return spot;
+        }
+        void settle() {
+            const Spot spot = find(*list_, index_);
+            at_ = spot.at;
+            leaf_end_ = spot.leaf_end;
+            parent_ = spot.parent;
+            slot_ = spot.slot;
         }
         // Past the end of a leaf: the next one is mostly its neighbour.
         void next_leaf() {
