@@ -17,7 +17,10 @@
 //   path in place;
 // - inserting m elements at once is O(m + log n), and building from a vector
 //   O(n): each element is moved once into its leaf, and a vector too short
-//   to be cut becomes the leaf itself.
+//   to be cut becomes the leaf itself;
+// - erasing a run of m elements is m erases, O(m log n);
+// - a leaf found by its number is O(log n), all of them in order O(1) each
+//   (for_each_leaf); the inner nodes take about 1 KB per 32 leaves.
 //
 // A B-tree rather than a radix tree: leaves are cut wherever an edit falls and
 // never joined, so sizes differ from leaf to leaf and every node needs its
@@ -422,7 +425,6 @@ private:
         const std::size_t leaves = (k > 0 ? kids[k - 1].leaf_end : 0) + kids[k].node->leaves();
         // Differences in unsigned arithmetic: a shrinking child wraps around.
         const std::size_t grew = end - kids[k].end, grew_leaves = leaves - kids[k].leaf_end;
-        if (grew == 0 && grew_leaves == 0) return;
         for (std::size_t j = k; j < kids.size(); ++j) {
             kids[j].end += grew;
             kids[j].leaf_end += grew_leaves;
@@ -443,15 +445,18 @@ private:
     // own), or leaves it alone and names the leaves to stand in its place.
     // Each node then mends the child it came through, and the root is mended
     // last.
+    // A change that keeps the size (mut) mends nothing, so that the element
+    // it hands out stays where it is.
     template <class Change>
     void change_at(std::size_t i, Change&& change) {
         std::vector<Ref> replace;
+        const std::size_t was = size();
         descend(root_, i, change, replace);
         if (!replace.empty()) {
             root_ = stack(std::move(replace));
             return;
         }
-        mend_root();
+        if (size() != was) mend_root();
     }
 
     template <class Change>
@@ -459,7 +464,9 @@ private:
         if (ref->is_leaf()) return change(ref, i, replace);
         Node& node = own(ref);
         const std::size_t k = child_at(node, i);
-        descend(node.kids[k].node, k > 0 ? i - node.kids[k - 1].end : i, change, replace);
+        const std::size_t before = k > 0 ? node.kids[k - 1].end : 0;
+        const std::size_t was = node.kids[k].end - before;
+        descend(node.kids[k].node, i - before, change, replace);
         if (!replace.empty()) {
             // Everything allocated first, so that nothing moves until nothing
             // can fail.
@@ -474,6 +481,7 @@ private:
             recount(node);
             return;
         }
+        if (node.kids[k].node->size() == was) return;
         if (mend(node, k))
             recount(node);
         else
