@@ -141,10 +141,10 @@ TEST(QuillarySharedList, DeepListsAndTheirCopiesMatchTheirVectors) {
         for (int& x : v) x = serial++;
         return v;
     };
-    std::vector<Kept> kept{{List(fresh(150000)), {}}};
+    std::vector<Kept> kept{{List(fresh(300000)), {}}};
     kept[0].model = kept[0].list.to_vector();
-    // More than 32 * 32 leaves: a root, two levels of inner nodes, leaves.
-    ASSERT_GT(kept[0].list.leaf_count(), 32u * 32u);
+    // More than 64 * 64 leaves: a root, two levels of inner nodes, leaves.
+    ASSERT_GT(kept[0].list.leaf_count(), 64u * 64u);
 
     for (int step = 0; step < 6000; ++step) {
         if (step % 100 == 0) kept.push_back(kept.back());

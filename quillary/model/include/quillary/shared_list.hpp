@@ -7,20 +7,20 @@
 // whose inner nodes count, for each child, the elements and leaves up to its
 // end. Every node is behind a shared pointer. For n elements:
 // - a copy is one pointer; the copies share every node;
-// - indexing descends from the root: O(log n), nodes of 16 to 32 children;
+// - indexing descends from the root: O(log n), nodes of 32 to 64 children;
 // - iterating is O(1) per element: the iterator walks a leaf as an array,
 //   steps to the next leaf beside it, and descends from the root only when
-//   it leaves an inner node (once per 16 to 32 leaves);
+//   it leaves an inner node (once per 32 to 64 leaves);
 // - a change, insert or erase of one element is O(log n): the first one after
-//   a copy copies the path from the root to its leaf, about 1 KB per level
-//   and the leaf (10 million elements make 4 levels); later ones change that
+//   a copy copies the path from the root to its leaf, about 2 KB per level
+//   and the leaf (10 million elements make 3 levels); later ones change that
 //   path in place;
 // - inserting m elements at once is O(m + log n), and building from a vector
 //   O(n): each element is moved once into its leaf, and a vector too short
 //   to be cut becomes the leaf itself;
 // - erasing a run of m elements is m erases, O(m log n);
 // - a leaf found by its number is O(log n), all of them in order O(1) each
-//   (for_each_leaf); the inner nodes take about 1 KB per 32 leaves.
+//   (for_each_leaf); the inner nodes take about 2 KB per 64 leaves.
 //
 // A B-tree rather than a radix tree: leaves are cut wherever an edit falls and
 // never joined, so sizes differ from leaf to leaf and every node needs its
@@ -49,7 +49,7 @@ class SharedList {
     // that empties one removes it.
     static constexpr std::size_t kLeaf = 64;
     // Children of an inner node: at most, and at least below the root.
-    static constexpr std::size_t kBranch = 32;
+    static constexpr std::size_t kBranch = 64;
     static constexpr std::size_t kFewest = kBranch / 2;
 
     struct Node;
