@@ -56,12 +56,15 @@ std::size_t heap_of(const std::string& s) {
 template <class T, class Own>
 std::size_t list_footprint(const SharedList<T>& list, bool owned_only, Own&& own) {
     if (list.empty() || (owned_only && !list.owns_spine())) return 0;
-    std::size_t bytes = 64 + list.leaf_count() * 32;
-    for (std::size_t k = 0; k < list.leaf_count(); ++k) {
-        if (owned_only && !list.owns_leaf(k)) continue;
-        bytes += 48 + list.leaf(k).size() * sizeof(T);
-        for (const T& item : list.leaf(k)) bytes += own(item);
-    }
+    std::size_t bytes = 64 + list.spine_bytes(owned_only);
+    const auto leaf = [&](std::span<const T> items) {
+        bytes += 48 + items.size() * sizeof(T);
+        for (const T& item : items) bytes += own(item);
+    };
+    if (owned_only)
+        list.for_each_own_leaf(leaf);
+    else
+        list.for_each_leaf(leaf);
     return bytes;
 }
 
@@ -93,8 +96,9 @@ namespace {
 // A list's elements leaf by leaf: plain spans, fastest to walk.
 template <class T, class F>
 void for_each_in(const SharedList<T>& list, F&& f) {
-    for (std::size_t k = 0, n = list.leaf_count(); k < n; ++k)
-        for (const T& item : list.leaf(k)) f(item);
+    list.for_each_leaf([&](std::span<const T> leaf) {
+        for (const T& item : leaf) f(item);
+    });
 }
 
 // The text form's lines, in order, are handed to `line`, each as a function

@@ -158,15 +158,19 @@ private:
     };
 
     void open(const piece::Entries& p) {
-        for (std::size_t k = p.list->leaf_count(); k-- > 0;) pieces_.push_back(piece::EntryLeaf{p.list->leaf(k)});
+        const std::size_t from = pieces_.size();
+        p.list->for_each_leaf([&](std::span<const Entry> leaf) { pieces_.push_back(piece::EntryLeaf{leaf}); });
+        std::reverse(pieces_.begin() + static_cast<std::ptrdiff_t>(from), pieces_.end());
     }
     void open(const piece::EntryLeaf& p) {
         for (std::size_t i = p.entries.size(); i-- > 0;)
             push_line([&](LineSink& sink) { line_format::entry_line(sink, p.entries[i].key, p.entries[i].value); });
     }
     void open(const piece::Sections& p) {
-        for (std::size_t k = p.list->leaf_count(); k-- > 0;)
-            pieces_.push_back(piece::SectionLeaf{p.list->leaf(k), p.level});
+        const std::size_t from = pieces_.size();
+        p.list->for_each_leaf(
+            [&](std::span<const Section> leaf) { pieces_.push_back(piece::SectionLeaf{leaf, p.level}); });
+        std::reverse(pieces_.begin() + static_cast<std::ptrdiff_t>(from), pieces_.end());
     }
     void open(const piece::SectionLeaf& p) {
         for (std::size_t i = p.sections.size(); i-- > 0;) pieces_.push_back(piece::OneSection{&p.sections[i], p.level});

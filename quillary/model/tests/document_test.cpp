@@ -294,6 +294,29 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOwnsOnlyWhatChanged) {
     EXPECT_EQ(big.sections[middle].entries[1].value, "x");
 }
 
+// The same for a document that is one long list, as a log is: whatever the
+// edit, the step owns the path to one leaf, not a share of the whole list.
+TEST(QuillaryDocumentFootprint, AnEditedCopyOfOneLongListOwnsOnlyItsPath) {
+    Document big;
+    big.entries = std::vector<Entry>(400000, Entry("key", "value"));
+    const struct {
+        const char* what;
+        void (*edit)(Document&);
+    } edits[] = {
+        {"a value changed", [](Document& d) { d.entries.mut(200000).value = "changed"; }},
+        {"an entry added", [](Document& d) { d.entries.insert(123456, Entry("new", "entry")); }},
+        {"an entry removed", [](Document& d) { d.entries.erase(300001); }},
+    };
+    for (const auto& e : edits) {
+        Document edited = big;
+        e.edit(edited);
+        const std::size_t own = edited.own_footprint();
+        EXPECT_LT(own, 64u * 1024u) << e.what;
+        EXPECT_GT(big.footprint(), 100u * own) << e.what;
+    }
+    EXPECT_EQ(big.entries[200000].value, "value");
+}
+
 // Writing sizes its storage from a hint of the text's length; a hint far too
 // small or far too large still writes exactly what the sizing walk writes.
 TEST(QuillaryDocumentText, WritesTheSameWhateverItsSizeHint) {
