@@ -18,8 +18,9 @@ pins=(
   "pcre2 10.42-1"
   "libgit2 1.5.1+ds-1+deb12u1"
   "glfw3 3.3.8-1"
+  "stb 2"
   "imgui 1.86+ds-1"
-  "googletest installed"
+  "googletest $(dpkg-query -W -f='${Version}' googletest)"
 )
 
 toolchain="$root/cmake/mingw-w64.cmake"
@@ -93,7 +94,11 @@ build_stb() {
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+#include <stb/stb_image_write.h>
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 C
@@ -130,7 +135,8 @@ build_imgui() {
     "$prefix" > "$prefix/lib/pkgconfig/imgui.pc"
 }
 
-# The tests' framework, from the sources Debian installs beside its own build.
+# The tests' framework, from the sources Debian installs beside its own build
+# (its pin is the installed package's version).
 build_googletest() {
   cmake -S /usr/src/googletest -B "$deps/build-googletest" "${cmake_cross[@]}" -DINSTALL_GTEST=ON \
     -Dgtest_disable_pthreads=OFF >/dev/null
@@ -147,11 +153,9 @@ for pin in "${pins[@]}"; do
     pcre2) build_pcre2 "$version" ;;
     libgit2) build_libgit2 "$version" ;;
     glfw3) build_glfw3 "$version" ;;
-    googletest)
-      version="installed $(dpkg-query -W -f='${Version}' googletest)"
-      built googletest "$version" && continue
-      build_googletest ;;
-    imgui) built stb 1 || { build_stb; mark_built stb 1; }; build_imgui "$version" ;;
+    googletest) build_googletest ;;
+    stb) build_stb ;;
+    imgui) build_imgui "$version" ;;
   esac
   mark_built "$name" "$version"
 done

@@ -37,14 +37,30 @@ Text root_of(const std::filesystem::path& path) {
 } // namespace
 
 std::filesystem::path normalised_absolute(std::filesystem::path path) {
-    if (!path.empty()) {
-        std::error_code ec;
-        auto absolute = std::filesystem::absolute(path, ec);
-        if (!ec) path = std::move(absolute);
+    Text root;
+    std::filesystem::path rest;
+#ifdef _WIN32
+    // A UNC path ("\\\\server\\share\\...") is absolute as it stands; the
+    // standard library does not read its server as a root.
+    const Text& text = path.native();
+    if (text.size() > 2 && is_separator(text[0]) && is_separator(text[1]) && !is_separator(text[2])) {
+        const std::size_t end = text.find_first_of(L"/\\", 2);
+        root = L"\\\\" + text.substr(2, end == Text::npos ? Text::npos : end - 2) + L"\\";
+        if (end != Text::npos) rest = text.substr(end + 1);
+    }
+#endif
+    if (root.empty()) {
+        if (!path.empty()) {
+            std::error_code ec;
+            auto absolute = std::filesystem::absolute(path, ec);
+            if (!ec) path = std::move(absolute);
+        }
+        root = root_of(path);
+        rest = path.relative_path();
     }
 
     std::vector<Text> names;
-    for (const auto& part : path.relative_path()) {
+    for (const auto& part : rest) {
         const Text& name = part.native();
         if (name.empty() || is_dot(name)) continue;
         if (is_dot_dot(name) && !names.empty() && !is_dot_dot(names.back())) {
@@ -54,7 +70,7 @@ std::filesystem::path normalised_absolute(std::filesystem::path path) {
         names.push_back(name);
     }
 
-    Text out = root_of(path);
+    Text out = std::move(root);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) out += std::filesystem::path::preferred_separator;
         out += names[i];

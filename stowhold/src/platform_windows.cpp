@@ -1,5 +1,7 @@
 #include "platform.hpp"
 
+#include "stowhold/user_dirs.hpp"
+
 #include <linecomb/path_utf8.hpp>
 
 #include <windows.h>
@@ -202,6 +204,21 @@ std::optional<fs::path> local_data_dir() {
 }
 
 std::optional<fs::path> local_state_dir() { return local_data_dir(); }
+
+} // namespace stowhold::platform
+
+namespace stowhold {
+
+std::filesystem::path user_config_dir(std::string_view application) {
+    const std::filesystem::path name = linecomb::path_from_utf8(application);
+    if (auto roaming = platform::env_dir(L"APPDATA")) return *roaming / name;
+    if (auto roaming = platform::known_folder(FOLDERID_RoamingAppData)) return *roaming / name;
+    return std::filesystem::path(L".config") / name;
+}
+
+} // namespace stowhold
+
+namespace stowhold::platform {
 
 fs::path temp_dir() {
     std::error_code ec;

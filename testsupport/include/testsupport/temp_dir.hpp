@@ -50,6 +50,20 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Sets a file's permission bits; on Windows only "read-only" follows them
+// (no write bit). False when they could not be set.
+inline bool set_mode(const std::filesystem::path& path, unsigned mode) {
+    std::error_code error;
+    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode), std::filesystem::perm_options::replace,
+                                 error);
+    return !error;
+}
+
+// Whether this process can open the file for reading.
+inline bool can_read(const std::filesystem::path& path) {
+    return static_cast<bool>(std::ifstream(path, std::ios::binary));
+}
+
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
