@@ -18,7 +18,7 @@ pins=(
   "pcre2 10.42-1"
   "libgit2 1.5.1+ds-1+deb12u1"
   "glfw3 3.3.8-1"
-  "stb 2"
+  "stb 3"
   "imgui 1.86+ds-1"
   "googletest $(dpkg-query -W -f='${Version}' googletest)"
 )
@@ -96,6 +96,8 @@ build_stb() {
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WINDOWS_UTF8
+#define STBIW_WINDOWS_UTF8
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>

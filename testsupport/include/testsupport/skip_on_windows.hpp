@@ -12,11 +12,14 @@
 
 namespace testsupport {
 
-// The variable that names the user's folder for data kept on this machine.
+// The variables that name the user's folders: for data kept on this machine,
+// and for settings.
 #ifdef _WIN32
 inline constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
+inline constexpr const char* kConfigHomeVariable = "APPDATA";
 #else
 inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
 #endif
 
 } // namespace testsupport
