@@ -32,7 +32,7 @@ fi
 package="$out/quillary"
 rm -rf "$package" "$out/quillary-windows-x64.zip"
 mkdir -p "$package/fonts"
-cp "$out/build/quillary/quillary.exe" "$package/"
+cp "$out/build/bin/quillary.exe" "$package/"
 x86_64-w64-mingw32-strip "$package/quillary.exe"
 for font in DejaVuSans.ttf DejaVuSans-Oblique.ttf DejaVuSansMono.ttf; do
   cp "/usr/share/fonts/truetype/dejavu/$font" "$package/fonts/"

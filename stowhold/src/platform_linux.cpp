@@ -217,11 +217,11 @@ std::filesystem::path user_config_dir(std::string_view application) {
         if (!value || !is_valid_utf8(value)) return std::nullopt;
         return std::string_view(value);
     };
-    fs::path directory;
+    std::filesystem::path directory;
     if (const auto config = variable("XDG_CONFIG_HOME"))
         directory = *config; // even empty: the folder is then relative
     else if (const auto home = variable("HOME"))
-        directory = fs::path(*home) / ".config";
+        directory = std::filesystem::path(*home) / ".config";
     else
         directory = ".config";
     return directory / application;

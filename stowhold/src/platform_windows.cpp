@@ -384,9 +384,12 @@ Handle create_new(const fs::path& path, DWORD& error) {
 }
 
 // Renames the open file `h` to `to`, replacing what is there when `over`.
-// Through the handle, so it is this very file that moves.
+// Through the handle, so it is this very file that moves. The name goes to
+// the system as a full path without "." or "..", which it does not fold here.
 std::error_code rename_open_file(HANDLE h, const fs::path& to, bool over) {
-    const std::wstring& name = to.native();
+    std::error_code absolute_error;
+    const std::wstring name = fs::absolute(to, absolute_error).lexically_normal().native();
+    if (absolute_error) return absolute_error;
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     info->ReplaceIfExists = over ? TRUE : FALSE;
