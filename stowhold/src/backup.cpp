@@ -5,6 +5,8 @@
 #include "stowhold/path.hpp"
 #include "stowhold/utf8.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 #include <string>
 #include <utility>
 
@@ -27,7 +29,7 @@ BackupDir backup_dir(const fs::path& canonical) {
     where.root = (shared ? platform::temp_dir() : *base) / "stowhold";
 
     static constexpr char digits[] = "0123456789abcdef";
-    std::uint64_t hash = fnv1a_64(canonical.native());
+    std::uint64_t hash = fnv1a_64(linecomb::utf8_of(canonical));
     std::string hex(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = digits[hash & 0xF];
     where.dir = where.root / hex;
@@ -38,7 +40,7 @@ std::string backup_name(const fs::path& canonical, unsigned n) {
     const fs::path name = canonical.filename();
     const std::string number = std::to_string(n);
     if (name.empty() || name == "..") return number;
-    return replace_invalid_utf8(name.native()) + "." + number;
+    return replace_invalid_utf8(linecomb::utf8_of(name)) + "." + number;
 }
 
 // Opens the backup directory, making it when missing; an empty value when it

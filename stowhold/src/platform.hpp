@@ -1,6 +1,8 @@
 #pragma once
 // Every operating-system call of the saving layer, so that a port replaces
-// this header's implementation only. Linux flavour: platform_linux.cpp.
+// this header's implementation only: platform_linux.cpp, platform_windows.cpp.
+// Paths are the system's own (UTF-16 on Windows); names inside a PrivateDir
+// are UTF-8.
 
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/disk_state.hpp"
@@ -15,6 +17,15 @@
 #include <vector>
 
 namespace stowhold::platform {
+
+// An open file or folder: a descriptor, or on Windows a HANDLE.
+#ifdef _WIN32
+using NativeFile = void*;
+inline NativeFile const kNoFile = reinterpret_cast<void*>(static_cast<long long>(-1));
+#else
+using NativeFile = int;
+inline constexpr NativeFile kNoFile = -1;
+#endif
 
 struct FileInfo {
     unsigned mode = 0; // permission bits, with set-id and sticky bits
@@ -103,7 +114,7 @@ public:
 
 private:
     Replacement() = default;
-    int fd_ = -1;
+    NativeFile fd_ = kNoFile;
     std::filesystem::path dir_;
     std::filesystem::path named_; // its name while it has one and is not in place
     FileStamp stamp_;
@@ -136,7 +147,7 @@ public:
 
 private:
     InPlaceFile() = default;
-    int fd_ = -1;
+    NativeFile fd_ = kNoFile;
     FileStamp stamp_;
 };
 
@@ -164,7 +175,7 @@ public:
     PrivateDir& operator=(const PrivateDir&) = delete;
     ~PrivateDir();
 
-    explicit operator bool() const { return fd_ >= 0; }
+    explicit operator bool() const { return fd_ != kNoFile; }
 
     // Copies the regular file `from` (following links) into a new private
     // file (mode 0600) in this directory, flushed to the device, that gets a
@@ -203,8 +214,14 @@ public:
     static std::string temporary_name();
 
 private:
-    explicit PrivateDir(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit PrivateDir(NativeFile fd) : fd_(fd) {}
+    NativeFile fd_ = kNoFile;
+#ifdef _WIN32
+    // Windows names files by path only: the folder's handle keeps it from
+    // being moved or removed while held, and the lock is a second handle.
+    std::filesystem::path path_;
+    mutable NativeFile lock_ = kNoFile;
+#endif
 };
 
 // The whole contents of a regular file (following links unless `follow` is

@@ -1,5 +1,8 @@
 #include "platform.hpp"
 
+#include "stowhold/user_dirs.hpp"
+#include "stowhold/utf8.hpp"
+
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -203,6 +206,30 @@ std::optional<fs::path> local_data_dir() {
     if (home && *home) return fs::path(home) / ".local" / "share";
     return std::nullopt;
 }
+
+} // namespace stowhold::platform
+
+namespace stowhold {
+
+std::filesystem::path user_config_dir(std::string_view application) {
+    auto variable = [](const char* name) -> std::optional<std::string_view> {
+        const char* value = std::getenv(name);
+        if (!value || !is_valid_utf8(value)) return std::nullopt;
+        return std::string_view(value);
+    };
+    std::filesystem::path directory;
+    if (const auto config = variable("XDG_CONFIG_HOME"))
+        directory = *config; // even empty: the folder is then relative
+    else if (const auto home = variable("HOME"))
+        directory = std::filesystem::path(*home) / ".config";
+    else
+        directory = ".config";
+    return directory / application;
+}
+
+} // namespace stowhold
+
+namespace stowhold::platform {
 
 std::optional<fs::path> local_state_dir() {
     const char* xdg = std::getenv("XDG_STATE_HOME");

@@ -3,6 +3,8 @@
 #include "stowhold/atomic_write.hpp"
 #include "stowhold/path.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 #include <utility>
 
 namespace stowhold {
@@ -57,17 +59,17 @@ std::error_code DocHandle::save() const {
 
 DocHandle DocumentStore::open(const std::filesystem::path& path, std::string text) {
     std::filesystem::path key = normalised_absolute(path);
-    auto found = files_.find(key.native());
+    auto found = files_.find(linecomb::utf8_of(key));
     if (found != files_.end()) {
         found->second.catch_up();
         return found->second;
     }
-    std::string name = key.native();
+    std::string name = linecomb::utf8_of(key);
     return files_.emplace(std::move(name), DocHandle(std::move(key), std::move(text))).first->second;
 }
 
 DocHandle DocumentStore::write(const std::filesystem::path& path, std::string text) {
-    auto found = files_.find(normalised_absolute(path).native());
+    auto found = files_.find(linecomb::utf8_of(normalised_absolute(path)));
     if (found == files_.end()) return open(path, std::move(text));
     DocHandle handle = found->second;
     handle.catch_up();
@@ -75,10 +77,10 @@ DocHandle DocumentStore::write(const std::filesystem::path& path, std::string te
     return handle;
 }
 
-void DocumentStore::close(const std::filesystem::path& path) { files_.erase(normalised_absolute(path).native()); }
+void DocumentStore::close(const std::filesystem::path& path) { files_.erase(linecomb::utf8_of(normalised_absolute(path))); }
 
 bool DocumentStore::contains(const std::filesystem::path& path) const {
-    return files_.contains(normalised_absolute(path).native());
+    return files_.contains(linecomb::utf8_of(normalised_absolute(path)));
 }
 
 } // namespace stowhold

@@ -4,6 +4,8 @@
 #include "platform.hpp"
 #include "stowhold/path.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 namespace stowhold {
 namespace fs = std::filesystem;
 
@@ -19,7 +21,7 @@ std::optional<Place> place_of(const fs::path& file) {
     if (!name) return std::nullopt;
     fs::path dir = parent_of(file).value_or(fs::path());
     if (dir.empty()) dir = ".";
-    return Place{std::move(dir), name->native()};
+    return Place{std::move(dir), linecomb::utf8_of(*name)};
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "stowhold/backup.hpp"
 
 #include "stowhold/path.hpp"
+
+#include <linecomb/path_utf8.hpp>
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,9 +29,10 @@ std::string hex(std::uint64_t v) {
 }
 
 unsigned mode_of(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
+    std::error_code error;
+    const auto status = fs::symlink_status(p, error);
+    EXPECT_FALSE(error) << p;
+    return static_cast<unsigned>(status.permissions()) & 07777;
 }
 
 TEST(StowholdFnv1a, MatchesReferenceValues) {
@@ -39,20 +44,24 @@ TEST(StowholdFnv1a, MatchesReferenceValues) {
 class StowholdBackups : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    ScopedEnv data{testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data")};
     fs::path root() const { return dir / "data" / "stowhold"; }
 };
 
 TEST_F(StowholdBackups, LiveInADirectoryNamedAfterTheCanonicalPath) {
     const fs::path file = dir / "notes.txt";
-    const fs::path expected = root() / hex(stowhold::fnv1a_64((dir / "notes.txt").native())) / "notes.txt.1";
+    const fs::path expected = root() / hex(stowhold::fnv1a_64(linecomb::utf8_of(dir / "notes.txt"))) / "notes.txt.1";
     EXPECT_EQ(backup_path(file, 1), expected);
     EXPECT_EQ(backup_path(file, 12).filename(), "notes.txt.12");
     EXPECT_EQ(backup_path("/", 3).filename(), "3");
+#ifndef _WIN32
+    // Names on Windows are always Unicode; elsewhere they are any bytes.
     EXPECT_EQ(backup_path(dir / "bad\xFFname", 1).filename(), "bad\xEF\xBF\xBDname.1");
+#endif
 }
 
 TEST_F(StowholdBackups, DataDirectoryFallsBackToHomeThenTemp) {
+    SKIP_ON_WINDOWS("Windows always has a local application-data folder");
     ScopedEnv home("HOME", (dir / "home").string());
     {
         ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
@@ -105,6 +114,7 @@ TEST_F(StowholdBackups, KeepsOlderBackupsInOrder) {
 }
 
 TEST_F(StowholdBackups, ArePrivate) {
+    SKIP_ON_WINDOWS("privacy on Windows comes from the user's folder's ACL, not permission bits");
     const fs::path file = dir / "notes.txt";
     write_file(file, "secret");
     fs::permissions(file, fs::perms(0644));
@@ -116,6 +126,7 @@ TEST_F(StowholdBackups, ArePrivate) {
 }
 
 TEST_F(StowholdBackups, BackupOfALinkCopiesTheFileItLeadsTo) {
+    SKIP_ON_WINDOWS("links need a privilege on Windows");
     write_file(dir / "real.txt", "content");
     fs::create_symlink(dir / "real.txt", dir / "link.txt");
     rotate_backups(dir / "link.txt", 1);
@@ -124,6 +135,7 @@ TEST_F(StowholdBackups, BackupOfALinkCopiesTheFileItLeadsTo) {
 }
 
 TEST_F(StowholdBackups, ABackupPlantedAsALinkIsReplacedNotFollowed) {
+    SKIP_ON_WINDOWS("links need a privilege on Windows");
     const fs::path file = dir / "notes.txt";
     write_file(file, "mine");
     stowhold::ensure_backup_dir(file);
@@ -145,6 +157,7 @@ protected:
     fs::path file = dir / "doc" / "notes.txt";
 
     void SetUp() override {
+        SKIP_ON_WINDOWS("Windows keeps backups in the user's own folder, never in a shared one");
         fs::create_directories(file.parent_path());
         write_file(file, "text");
     }
@@ -191,11 +204,15 @@ TEST_F(StowholdSharedTempBackups, LinkedFoldersAreNotUsed) {
 }
 
 TEST_F(StowholdSharedTempBackups, ForeignRootIsNotUsed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no other users' folders under wine";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory owned by someone else";
     fs::create_directory(dir / "stowhold");
     ASSERT_EQ(::chown((dir / "stowhold").c_str(), 65534, 65534), 0);
     rotate_backups(file, 1);
     EXPECT_FALSE(fs::exists(backup_path(file, 1).parent_path()));
+#endif
 }
 
 } // namespace

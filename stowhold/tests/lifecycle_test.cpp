@@ -10,7 +10,6 @@
 #include <deque>
 
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -308,7 +307,7 @@ TEST_F(StowholdLifecycleFiles, SavingWhatTheFileHoldsKeepsTheBackup) {
 
 TEST_F(StowholdLifecycleFiles, FailedSaveLeavesDocumentAndFile) {
     Doc doc = open("original");
-    ::chmod(file.c_str(), 0444);
+    testsupport::set_mode(file, 0444);
     edit(doc, "changed");
     const auto saved = doc.save();
     ASSERT_FALSE(saved);
@@ -434,9 +433,9 @@ TEST_F(StowholdLifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhe
             write_file(file, "!bad");
         } else {
             write_file(file, "secret");
-            ::chmod(file.c_str(), 0200);
-            if (::access(file.c_str(), R_OK) == 0) {
-                ::chmod(file.c_str(), 0644);
+            testsupport::set_mode(file, 0200);
+            if (testsupport::can_read(file)) {
+                testsupport::set_mode(file, 0644);
                 continue; // root reads anything
             }
         }
@@ -450,7 +449,7 @@ TEST_F(StowholdLifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhe
         // Reported, so the user may write over it deliberately.
         edit(doc, "mine");
         ASSERT_TRUE(doc.save()) << where;
-        ::chmod(file.c_str(), 0644);
+        testsupport::set_mode(file, 0644);
         EXPECT_EQ(read_file(file), "mine") << where;
 
         write_file(file, "fixed");

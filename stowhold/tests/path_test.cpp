@@ -9,6 +9,24 @@ namespace fs = std::filesystem;
 using stowhold::normalised_absolute;
 
 TEST(StowholdNormalisedAbsolute, FoldsComponentsLexically) {
+#ifdef _WIN32
+    // Drive letters are one spelling, UNC roots and both separators are understood.
+    const struct {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"", L""},
+        {L"C:\\", L"C:\\"},
+        {L"c:\\a\\b\\..\\c", L"C:\\a\\c"},
+        {L"C:/a/./b/", L"C:\\a\\b"},
+        {L"C:\\a\\\\b\\.", L"C:\\a\\b"},
+        {L"C:\\..\\x", L"C:\\..\\x"},
+        {L"C:\\A\\B", L"C:\\A\\B"},
+        {L"\\\\server\\share\\a\\..\\b", L"\\\\server\\share\\b"},
+        {L"//server/share/x", L"\\\\server\\share\\x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalised_absolute(c.in).native(), c.out);
+#else
     const struct {
         const char* in;
         const char* out;
@@ -24,6 +42,7 @@ TEST(StowholdNormalisedAbsolute, FoldsComponentsLexically) {
         {"/A/B", "/A/B"},            // letter case kept
     };
     for (const auto& c : cases) EXPECT_EQ(normalised_absolute(c.in).native(), c.out) << c.in;
+#endif
 }
 
 TEST(StowholdNormalisedAbsolute, MakesRelativePathsAbsoluteAgainstCurrentDirectory) {
@@ -33,6 +52,9 @@ TEST(StowholdNormalisedAbsolute, MakesRelativePathsAbsoluteAgainstCurrentDirecto
 }
 
 TEST(StowholdNormalisedAbsolute, DoesNotFollowLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links to folders need a privilege on Windows";
+#endif
     testsupport::TempDir dir;
     fs::create_directories(dir / "real" / "deep");
     fs::create_directory_symlink(dir / "real" / "deep", dir / "link");

@@ -2,12 +2,12 @@
 
 #include "stowhold/atomic_write.hpp"
 #include "testsupport/scoped_current_dir.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "wait.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -61,7 +61,7 @@ TEST_F(StowholdWatch, OtherNamesAndSubfoldersStayQuiet) {
     expect_quiet(*w, [&] { write_file(dir / "other.txt", "x"); });
     expect_quiet(*w, [&] { write_file(dir / "notes.txt.bak", "x"); });
     expect_quiet(*w, [&] { write_file(dir / "sub" / "notes.txt", "x"); });
-    expect_quiet(*w, [&] { ::chmod((dir / "other.txt").c_str(), 0600); });
+    expect_quiet(*w, [&] { testsupport::set_mode((dir / "other.txt"), 0600); });
 }
 
 // The editor then holds the only copy of the text, or can no longer read it.
@@ -69,7 +69,9 @@ TEST_F(StowholdWatch, RemovalAndChangeOfPermissionsRaiseTheFlag) {
     write_file(file, "one");
     auto w = Watcher::create(file);
     ASSERT_TRUE(w);
-    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::set_mode(file, 0400));
+    EXPECT_TRUE(raised(*w));
+    ASSERT_TRUE(testsupport::set_mode(file, 0600)); // Windows removes no read-only file
     EXPECT_TRUE(raised(*w));
     fs::remove(file);
     EXPECT_TRUE(raised(*w));
@@ -116,6 +118,7 @@ TEST_F(StowholdWatch, BareNameWatchesTheCurrentDirectory) {
 }
 
 TEST_F(StowholdWatch, LinkSeesChangesThroughEitherName) {
+    SKIP_ON_WINDOWS("links need a privilege on Windows");
     fs::create_directory(dir / "real");
     const fs::path target = dir / "real" / "target.txt";
     write_file(target, "one");

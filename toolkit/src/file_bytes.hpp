@@ -1,6 +1,7 @@
 #pragma once
 // A whole file read at once, for files used in one piece (pictures). The
-// operating system's part is one file per platform: file_bytes_posix.cpp.
+// operating system's part is one file per platform: file_bytes_posix.cpp,
+// file_bytes_windows.cpp.
 
 #include <cstddef>
 #include <filesystem>

@@ -1,69 +1,16 @@
 #include "toolkit/fonts.hpp"
 
+#include "file_bytes.hpp"
 #include "toolkit/context.hpp"
 
-#include <fontconfig/fontconfig.h>
+#include <linecomb/path_utf8.hpp>
 
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace toolkit {
 namespace {
-
-// Codepoints that the program draws itself; a sans face must have all.
-constexpr char32_t symbols[] = {0x00D7, 0x2026, 0x2022, 0x2014, 0x2192, 0x25B6, 0x2212, 0x2264};
-
-struct ConfigDeleter {
-    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
-};
-struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct CharSetDeleter {
-    void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
-
-struct Match {
-    std::string file;
-    std::string family;
-    bool has_symbols = false;
-};
-
-// Best match for `query` (a fontconfig pattern text) among scalable fonts.
-std::optional<Match> best_match(FcConfig* config, const char* query, bool want_symbols) {
-    PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(query)));
-    if (!pattern) return std::nullopt;
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    std::unique_ptr<FcCharSet, CharSetDeleter> wanted(FcCharSetCreate());
-    for (char32_t c : symbols) FcCharSetAddChar(wanted.get(), c);
-    if (want_symbols) FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    PatternPtr found(FcFontMatch(config, pattern.get(), &result));
-    if (!found || result != FcResultMatch) return std::nullopt;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
-    std::string path(reinterpret_cast<const char*>(file));
-    // ImGui reads TrueType and OpenType outlines only.
-    auto ends_with = [&](std::string_view ext) {
-        return path.size() >= ext.size() &&
-               std::equal(ext.rbegin(), ext.rend(), path.rbegin(),
-                          [](char a, char b) { return a == (b | 0x20) || a == b; });
-    };
-    if (!ends_with(".ttf") && !ends_with(".otf")) return std::nullopt;
-    Match m;
-    m.file = std::move(path);
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(found.get(), FC_FAMILY, 0, &family) == FcResultMatch && family)
-        m.family = reinterpret_cast<const char*>(family);
-    FcCharSet* charset = nullptr;
-    if (FcPatternGetCharSet(found.get(), FC_CHARSET, 0, &charset) == FcResultMatch && charset)
-        m.has_symbols = FcCharSetIsSubset(wanted.get(), charset) == FcTrue;
-    return m;
-}
 
 constexpr ImWchar ranges[] = {
     0x0020, 0x024F, // Latin, Latin-1, Latin Extended-A and -B
@@ -82,6 +29,18 @@ constexpr ImWchar ranges[] = {
     0,
 };
 
+// The font in `file` added from its bytes, or null when it cannot be read:
+// ImGui asserts (and aborts) on a file it cannot open itself.
+ImFont* add_font_file(ImFontAtlas& atlas, const std::string& file, float pixels, const ImFontConfig& config) {
+    constexpr std::size_t limit = 64u << 20;
+    FileBytes read = read_file_bytes(linecomb::path_from_utf8(file), limit);
+    if (read.status != FileBytes::Status::Read || read.bytes.empty()) return nullptr;
+    // The atlas frees the data it owns with ImGui's allocator.
+    void* data = IM_ALLOC(read.bytes.size());
+    std::memcpy(data, read.bytes.data(), read.bytes.size());
+    return atlas.AddFontFromMemoryTTF(data, static_cast<int>(read.bytes.size()), pixels, &config, ranges);
+}
+
 ImFont* add_font(ImFontAtlas& atlas, const std::string& file, float size, float scale, bool& ok) {
     ImFontConfig config;
     config.OversampleH = 2;
@@ -89,11 +48,7 @@ ImFont* add_font(ImFontAtlas& atlas, const std::string& file, float size, float 
     config.PixelSnapH = false;
     ImFont* font = nullptr;
     if (!file.empty()) {
-        // Probe first: ImGui asserts (and aborts) on a file it cannot read.
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            std::fclose(f);
-            font = atlas.AddFontFromFileTTF(file.c_str(), size * scale, &config, ranges);
-        }
+        font = add_font_file(atlas, file, size * scale, config);
         if (!font) ok = false;
     }
     if (!font) {
@@ -106,14 +61,11 @@ ImFont* add_font(ImFontAtlas& atlas, const std::string& file, float size, float 
 
 void merge_fallbacks(ImFontAtlas& atlas, const std::vector<std::string>& files, float size, float scale) {
     for (const std::string& file : files) {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
-        if (!f) continue;
-        std::fclose(f);
         ImFontConfig config;
         config.MergeMode = true;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        atlas.AddFontFromFileTTF(file.c_str(), size * scale, &config, ranges);
+        add_font_file(atlas, file, size * scale, config);
     }
 }
 
@@ -125,38 +77,6 @@ const char* required_symbols() {
 
 const ImWchar* glyph_ranges() {
     return ranges;
-}
-
-std::optional<FontFiles> find_system_fonts() {
-    if (!FcInit()) return std::nullopt;
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
-    if (!config) return std::nullopt;
-
-    FontFiles files;
-    auto sans = best_match(config.get(), "DejaVu Sans:style=Book", false);
-    if (!sans || sans->family != "DejaVu Sans" || !sans->has_symbols)
-        sans = best_match(config.get(), "sans-serif", true);
-    if (!sans) return std::nullopt;
-    files.sans = sans->file;
-
-    const std::string oblique_query = sans->family + ":slant=oblique";
-    auto oblique = best_match(config.get(), oblique_query.c_str(), false);
-    if (!oblique || oblique->family != sans->family) {
-        const std::string italic_query = sans->family + ":slant=italic";
-        oblique = best_match(config.get(), italic_query.c_str(), false);
-    }
-    files.sans_oblique = (oblique && oblique->family == sans->family) ? oblique->file : sans->file;
-
-    auto mono = best_match(config.get(), "DejaVu Sans Mono", false);
-    if (!mono || mono->family != "DejaVu Sans Mono") mono = best_match(config.get(), "monospace", false);
-    files.monospace = mono ? mono->file : sans->file;
-
-    if (!sans->has_symbols) {
-        if (auto symbols_font = best_match(config.get(), "sans-serif", true);
-            symbols_font && symbols_font->has_symbols && symbols_font->file != files.sans)
-            files.fallbacks.push_back(symbols_font->file);
-    }
-    return files;
 }
 
 bool Fonts::build(ImFontAtlas& atlas, const std::optional<FontFiles>& files, const TextSizes& sizes,

@@ -1,4 +1,4 @@
-#include "gtk_dialogs.hpp"
+#include "native_dialogs.hpp"
 
 #include <gtk/gtk.h>
 
@@ -70,7 +70,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Dialogs> make_gtk_dialogs() {
+std::unique_ptr<Dialogs> make_native_dialogs() {
     return std::make_unique<GtkDialogs>();
 }
 

@@ -1,6 +1,6 @@
 #include "toolkit/shell.hpp"
 
-#include "gtk_dialogs.hpp"
+#include "native_dialogs.hpp"
 
 #include "toolkit/detail/cursor_images.hpp"
 #include "toolkit/detail/glfw_keys.hpp"
@@ -11,6 +11,10 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F // OpenGL 1.2: beyond what Windows' own header declares
+#endif
 
 #include <algorithm>
 #include <array>
@@ -336,7 +340,7 @@ std::optional<ShellError> run_shell(const std::string& app_name, ShellOptions op
     auto renderer = std::make_unique<RendererCloser>();
 
     context.set_texture_uploader(std::make_unique<GlTextures>());
-    auto dialogs = options.dialogs ? std::move(options.dialogs) : make_gtk_dialogs();
+    auto dialogs = options.dialogs ? std::move(options.dialogs) : make_native_dialogs();
     context.set_dialogs(std::make_unique<ReleasingDialogs>(std::move(dialogs), context.queue()));
     context.set_title(app_name);
     context.take_title();

@@ -5,11 +5,19 @@
 
 #include <stb/stb_image_write.h>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linecomb/path_utf8.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+#else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <chrono>
@@ -26,7 +34,7 @@ namespace {
 
 void write_png(const std::filesystem::path& path, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 200);
-    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
+    ASSERT_NE(stbi_write_png(linecomb::utf8_of(path).c_str(), width, height, 4, pixels.data(), width * 4), 0);
 }
 
 std::string address(const std::filesystem::path& path) {
@@ -134,22 +142,39 @@ std::string inflating_to(int mebibytes) {
 
 // The most memory this process has held, in KiB.
 long peak_kib() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
 }
 
 long threads_running() {
     long count = 0;
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+#else
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+#endif
     return count;
 }
 
 // Lets a reader that waits on the pipe for a writer go on (to read nothing).
+#ifndef _WIN32
 void release_readers(const std::filesystem::path& fifo) {
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);
 }
+#endif
 
 TEST(ToolkitFileAddress, PathsFromAddresses) {
     struct Case {
@@ -295,13 +320,13 @@ TEST_F(ToolkitPicturesTest, PicturesOfEveryKindDecodeWithinTheirMemory) {
             for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 31);
             const std::string k = kind;
             int written = 0;
-            if (k == "png") written = stbi_write_png(path.c_str(), w, h, channels, pixels.data(), w * channels);
-            if (k == "bmp") written = stbi_write_bmp(path.c_str(), w, h, channels, pixels.data());
-            if (k == "tga") written = stbi_write_tga(path.c_str(), w, h, channels, pixels.data());
-            if (k == "jpg") written = stbi_write_jpg(path.c_str(), w, h, channels, pixels.data(), 90);
+            if (k == "png") written = stbi_write_png(linecomb::utf8_of(path).c_str(), w, h, channels, pixels.data(), w * channels);
+            if (k == "bmp") written = stbi_write_bmp(linecomb::utf8_of(path).c_str(), w, h, channels, pixels.data());
+            if (k == "tga") written = stbi_write_tga(linecomb::utf8_of(path).c_str(), w, h, channels, pixels.data());
+            if (k == "jpg") written = stbi_write_jpg(linecomb::utf8_of(path).c_str(), w, h, channels, pixels.data(), 90);
             if (k == "hdr") {
                 std::vector<float> light(pixels.begin(), pixels.end());
-                written = stbi_write_hdr(path.c_str(), w, h, channels, light.data());
+                written = stbi_write_hdr(linecomb::utf8_of(path).c_str(), w, h, channels, light.data());
             }
             ASSERT_NE(written, 0) << kind;
         };
@@ -363,6 +388,7 @@ TEST_F(ToolkitPicturesTest, DataBeyondWhatThePictureNeedsIsRefused) {
 // would wait for a writer that never comes. The third picture waits for a
 // decoding slot while its path turns into a pipe; the clock stands still,
 // so it is opened on the word of the check made before.
+#ifndef _WIN32 // Windows has no FIFOs
 TEST_F(ToolkitPicturesTest, APipeAtThePathIsNeverWaitedFor) {
     for (const char* name : {"a.png", "b.png", "c.png"}) write_png(dir / name, 2, 2);
     for (const char* name : {"a.png", "b.png", "c.png"})
@@ -385,6 +411,7 @@ TEST_F(ToolkitPicturesTest, APipeAtThePathIsNeverWaitedFor) {
     now += 1.0;
     EXPECT_EQ(settled(address(fifo)).state, Picture::State::Missing) << "once the path is checked again";
 }
+#endif
 
 // Clearing or destroying the pictures leaves decodes under way to finish on
 // their own: quitting never waits for one.

@@ -2,21 +2,17 @@
 
 #include "quillary/document.hpp"
 #include "quillary/value_text.hpp"
+#include "stowhold/user_dirs.hpp"
 #include "stowhold/utf8.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 
 namespace quillary {
 
 namespace {
-
-std::optional<std::string_view> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !stowhold::is_valid_utf8(value)) return std::nullopt;
-    return std::string_view(value);
-}
 
 std::optional<std::string> valid_extension(const std::filesystem::path& document) {
     auto extension = file_extension(document);
@@ -94,29 +90,26 @@ ValueType Schema::value_type(std::string_view key) const {
 }
 
 std::filesystem::path schema_path(std::string_view extension) {
-    std::filesystem::path directory;
-    if (const auto config = environment("XDG_CONFIG_HOME")) {
-        directory = *config; // even empty: the folder is then relative
-    } else if (const auto home = environment("HOME")) {
-        directory = std::filesystem::path(*home) / ".config";
-    } else {
-        directory = ".config";
-    }
-    directory /= "quillary";
     // Appended as text: an extension that starts with a slash must not replace the folder.
-    std::string name = directory.native();
+    std::string name = linecomb::utf8_of(stowhold::user_config_dir("quillary"));
     name += '/';
     name += extension;
     name += ".schema";
-    return name;
+    return linecomb::path_from_utf8(name);
 }
 
 std::optional<std::string> file_extension(const std::filesystem::path& path) {
-    std::string_view text = path.native();
-    const std::size_t last = text.find_last_not_of('/');
+    const std::string whole = linecomb::utf8_of(path);
+    std::string_view text = whole;
+#ifdef _WIN32
+    constexpr std::string_view separators = "/\\";
+#else
+    constexpr std::string_view separators = "/";
+#endif
+    const std::size_t last = text.find_last_not_of(separators);
     if (last == std::string_view::npos) return std::nullopt;
     text = text.substr(0, last + 1);
-    const std::size_t slash = text.rfind('/');
+    const std::size_t slash = text.find_last_of(separators);
     const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
     if (name == "." || name == "..") return std::nullopt;
     const std::size_t dot = name.rfind('.');

@@ -2,11 +2,15 @@
 
 #include "testsupport/scoped_current_dir.hpp"
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <linecomb/path_utf8.hpp>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -151,6 +155,7 @@ TEST(QuillaryFileExtension, AfterTheLastDotOfTheFileName) {
 }
 
 TEST(QuillarySchemaPath, ConfigFolderFromTheEnvironment) {
+    SKIP_ON_WINDOWS("XDG_CONFIG_HOME and HOME are read on Linux; Windows has %APPDATA%");
     const struct {
         const char* xdg;
         const char* home;
@@ -175,7 +180,7 @@ TEST(QuillarySchemaPath, ConfigFolderFromTheEnvironment) {
     for (const auto& c : cases) {
         ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(quillary::schema_path(c.extension).native(), c.expected)
+        EXPECT_EQ(linecomb::utf8_of(quillary::schema_path(c.extension)), c.expected)
             << "XDG_CONFIG_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
     }
 }
@@ -188,7 +193,7 @@ protected:
     void write(std::string_view name, std::string_view text) const { testsupport::write_file(folder() / name, text); }
 
     testsupport::TempDir config_;
-    ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path().c_str()};
+    ScopedEnv xdg_{testsupport::kConfigHomeVariable, linecomb::utf8_of(config_.path())};
 };
 
 TEST_F(QuillarySchemaFiles, ReadByExtension) {
@@ -229,18 +234,21 @@ TEST_F(QuillarySchemaFiles, UnreadableFilesGiveTheEmptySchema) {
     EXPECT_EQ(Schema::for_extension("dir"), Schema{});
     EXPECT_FALSE(quillary::handles("a.dir"));
 
+#ifndef _WIN32
     // a named pipe must not block the editor
     ASSERT_EQ(::mkfifo((folder() / "fifo.schema").c_str(), 0600), 0);
     EXPECT_EQ(Schema::for_extension("fifo"), Schema{});
     EXPECT_FALSE(quillary::handles("a.fifo"));
 
-    // through a symbolic link
+    // through a symbolic link (Windows: only with a privilege)
     write("real.schema", "tint color\n");
     std::filesystem::create_symlink(folder() / "real.schema", folder() / "link.schema");
     EXPECT_EQ(describe(Schema::for_extension("link").value_type("tint")), "Color");
+#endif
 }
 
 TEST(QuillarySchemaLocation, RelativeConfigFolderWithoutEnvironment) {
+    SKIP_ON_WINDOWS("Windows' settings folder is %APPDATA%, which is always set");
     testsupport::TempDir cwd;
     std::filesystem::create_directories(cwd / ".config/quillary");
     testsupport::write_file(cwd / ".config/quillary/txt.schema", "tint color\n");
@@ -253,8 +261,8 @@ TEST(QuillarySchemaLocation, RelativeConfigFolderWithoutEnvironment) {
     }
     {
         // with XDG_CONFIG_HOME set, HOME is not consulted
-        ScopedEnv xdg("XDG_CONFIG_HOME", (cwd / "elsewhere").c_str());
-        ScopedEnv home("HOME", cwd.path().c_str());
+        ScopedEnv xdg("XDG_CONFIG_HOME", linecomb::utf8_of(cwd / "elsewhere"));
+        ScopedEnv home("HOME", linecomb::utf8_of(cwd.path()));
         EXPECT_EQ(Schema::for_file("notes.txt"), Schema{});
     }
 }

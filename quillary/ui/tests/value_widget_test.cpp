@@ -9,6 +9,7 @@
 #include <stb/stb_image_write.h>
 
 #include <gtest/gtest.h>
+#include <linecomb/path_utf8.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -313,7 +314,7 @@ TEST(QuillaryColorWidget, TextThatIsNoColourGetsOnlyTheTextField) {
 
 void write_png(const std::filesystem::path& path, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 90);
-    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
+    ASSERT_NE(stbi_write_png(linecomb::utf8_of(path).c_str(), width, height, 4, pixels.data(), width * 4), 0);
 }
 
 // Pictures are decoded beside the frames: runs frames until none is left to

@@ -4,7 +4,7 @@
 //
 //     if (auto path = toolkit::context().dialogs().open_file(folder)) open(*path);
 //
-// The window shell installs the GTK implementation (src/gtk_dialogs.hpp); the
+// The window shell installs the system's dialogs (src/native_dialogs.hpp); the
 // test harness installs `ScriptedDialogs`, which answers from a script and
 // records every call:
 //

@@ -7,7 +7,8 @@
 //     ImFont* small = toolkit::font(TextStyle::Small);
 //     toolkit::FontScope muted(toolkit::oblique_font()); // italic, for muted tabs
 //
-// The window shell finds the files through fontconfig (`find_system_fonts`),
+// The window shell finds the files (`find_system_fonts`: fontconfig on Linux,
+// the files shipped beside the executable on Windows),
 // preferring DejaVu Sans, and rasterises them at the sizes of the current
 // style times the window's content scale, so text stays sharp and readable on
 // HiDPI screens while layout stays in logical units. The test harness uses
@@ -33,9 +34,10 @@ struct FontFiles {
     std::vector<std::string> fallbacks;
 };
 
-// Looks up fonts through fontconfig: DejaVu Sans when installed, otherwise
-// the best sans font that has the program's symbols (× … • — → ▶).
-// Empty when fontconfig finds no usable file.
+// The system's fonts: DejaVu Sans when there (installed, found through
+// fontconfig; on Windows, shipped beside the executable), otherwise the best
+// sans font that has the program's symbols (× … • — → ▶). Empty when no
+// usable file is found. Paths are UTF-8.
 std::optional<FontFiles> find_system_fonts();
 
 // The characters every sans font must draw (UTF-8), for checks and tests.

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds quillary and its tests for Windows (scripts/build-windows.sh)
+# and runs every unit and integration test under wine, in a wine prefix of
+# the build's own.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/build-windows"
+
+bash "$root/scripts/build-windows.sh" --tests
+
+export WINEPREFIX="$out/wineprefix"
+export WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 || true
+fi
+# One wine server for the whole run, detached: started by the first test it
+# would hold ctest's output open, and stopping after each test makes every
+# one start wine afresh.
+setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
+status=0
+ctest --test-dir "$out/build" --output-on-failure -j2 --timeout 600 || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit "$status"
