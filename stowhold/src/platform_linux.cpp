@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "temporary_names.hpp"
 
 #include "stowhold/user_dirs.hpp"
 #include "stowhold/utf8.hpp"
@@ -337,41 +338,6 @@ std::string random_name(std::size_t length) {
 }
 
 namespace {
-
-constexpr std::string_view kTempSuffix = ".quillary-tmp";
-constexpr std::size_t kRandomLength = 12;
-constexpr int kNameTries = 32;
-
-// The part of a target's name in its temporary files' names: cut (at a
-// character boundary) so that the whole stays within the longest name allowed.
-std::string_view name_in_temporary(const std::string& name) {
-    constexpr std::size_t name_max = 255;
-    const std::size_t room = name_max - 2 - kRandomLength - kTempSuffix.size();
-    std::size_t keep = name.size() < room ? name.size() : room;
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return std::string_view(name).substr(0, keep);
-}
-
-// ".<name>.<random>.quillary-tmp".
-std::string temporary_name(const std::string& name) {
-    std::string out = ".";
-    out += name_in_temporary(name);
-    out += ".";
-    out += random_name(kRandomLength);
-    out += kTempSuffix;
-    return out;
-}
-
-// Whether `entry` is a name temporary_name could give for `name`.
-bool is_temporary_of(std::string_view entry, const std::string& name) {
-    const std::string_view kept = name_in_temporary(name);
-    if (entry.size() != 2 + kept.size() + kRandomLength + kTempSuffix.size()) return false;
-    if (entry[0] != '.' || entry.substr(1, kept.size()) != kept || entry[1 + kept.size()] != '.') return false;
-    if (!entry.ends_with(kTempSuffix)) return false;
-    for (char c : entry.substr(2 + kept.size(), kRandomLength))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 // Whether the name `name` in `dir` is (still) the file open as `fd`.
 bool names_file(int dir, const char* name, int fd) {
@@ -772,8 +738,7 @@ void PrivateDir::remove_temporaries() const {
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (name.size() == 1 + kRandomLength + kTempSuffix.size() && name[0] == '.' && name.ends_with(kTempSuffix))
-            found.emplace_back(name);
+        if (is_private_temporary(name)) found.emplace_back(name);
     }
     ::closedir(listing);
     for (const auto& name : found) {

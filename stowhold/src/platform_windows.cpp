@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "temporary_names.hpp"
 
 #include "stowhold/user_dirs.hpp"
 
@@ -337,40 +338,6 @@ std::string random_name(std::size_t length) {
 }
 
 namespace {
-
-constexpr std::string_view kTempSuffix = ".quillary-tmp";
-constexpr std::size_t kRandomLength = 12;
-constexpr int kNameTries = 32;
-
-// The part of a target's name in its temporary files' names, cut at a
-// character boundary so that the whole stays within 255 UTF-16 units (UTF-8
-// bytes are never fewer).
-std::string_view name_in_temporary(const std::string& name) {
-    constexpr std::size_t name_max = 255;
-    const std::size_t room = name_max - 2 - kRandomLength - kTempSuffix.size();
-    std::size_t keep = name.size() < room ? name.size() : room;
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return std::string_view(name).substr(0, keep);
-}
-
-std::string temporary_name(const std::string& name) {
-    std::string out = ".";
-    out += name_in_temporary(name);
-    out += ".";
-    out += random_name(kRandomLength);
-    out += kTempSuffix;
-    return out;
-}
-
-bool is_temporary_of(std::string_view entry, const std::string& name) {
-    const std::string_view kept = name_in_temporary(name);
-    if (entry.size() != 2 + kept.size() + kRandomLength + kTempSuffix.size()) return false;
-    if (entry[0] != '.' || entry.substr(1, kept.size()) != kept || entry[1 + kept.size()] != '.') return false;
-    if (!entry.ends_with(kTempSuffix)) return false;
-    for (char c : entry.substr(2 + kept.size(), kRandomLength))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 // A new file, made exclusively and never through a link. It is shared for
 // reading only: while it is open nobody else can delete or rename it, which
@@ -723,8 +690,7 @@ std::string PrivateDir::temporary_name() { return "." + random_name(kRandomLengt
 void PrivateDir::remove_temporaries() const {
     if (fd_ == kNoFile) return;
     for (const std::string& name : names()) {
-        if (name.size() != 1 + kRandomLength + kTempSuffix.size() || name[0] != '.' || !name.ends_with(kTempSuffix))
-            continue;
+        if (!is_private_temporary(name)) continue;
         const fs::path path = path_ / wide(name);
         Handle h(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
