@@ -5,8 +5,11 @@
 #include "file_bytes.hpp"
 #include "picture_decoding.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -47,7 +50,12 @@ std::optional<std::filesystem::path> path_from_file_address(std::string_view add
         path += rest[i];
     }
     if (path.empty()) return std::nullopt;
-    return std::filesystem::path(path);
+#ifdef _WIN32
+    // "file:///C:/a" names C:/a.
+    if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
+        path.erase(0, 1);
+#endif
+    return linecomb::path_from_utf8(path);
 }
 
 namespace {

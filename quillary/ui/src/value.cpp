@@ -306,11 +306,13 @@ std::string file_address(const std::filesystem::path& path) {
     std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, error);
     if (error) absolute = path;
     std::string address = "file://";
-    for (const char c : absolute.string()) {
+    // "file:///C:/a/b" on Windows: the drive after a slash, slashes between names.
+    if (absolute.has_root_name()) address += '/';
+    for (const char8_t c : absolute.generic_u8string()) {
         if (c == '%')
             address += "%25";
         else
-            address += c;
+            address += static_cast<char>(c);
     }
     return address;
 }

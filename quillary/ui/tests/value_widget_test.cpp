@@ -430,7 +430,8 @@ TEST(QuillaryPathPreview, FileAddressesNameTheFileItself) {
     for (const char* name : {"/p/cat.png", "/p/my cat.png", "/p/100%.png", "/p/a%20b.png", "/p/%41.png"}) {
         const std::string address = file_address(name);
         EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
-        EXPECT_EQ(toolkit::path_from_file_address(address), std::filesystem::path(name)) << address;
+        // On Windows the path is on the current drive.
+        EXPECT_EQ(toolkit::path_from_file_address(address), std::filesystem::absolute(name)) << address;
     }
     const std::string relative = file_address("rel/x.png");
     EXPECT_EQ(toolkit::path_from_file_address(relative), std::filesystem::current_path() / "rel/x.png");
