@@ -179,7 +179,7 @@ void release_readers(const std::filesystem::path& fifo) {
 TEST(ToolkitFileAddress, PathsFromAddresses) {
     struct Case {
         const char* address;
-        std::optional<std::filesystem::path> path;
+        std::optional<std::string> path; // UTF-8
     };
     const Case cases[] = {
         {"file:///home/a/cat.png", "/home/a/cat.png"},
@@ -192,7 +192,10 @@ TEST(ToolkitFileAddress, PathsFromAddresses) {
         {"https://example.com/x.png", std::nullopt},
         {"/tmp/x.png", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(path_from_file_address(c.address), c.path) << c.address;
+    for (const Case& c : cases) {
+        const auto expected = c.path ? std::optional(linecomb::path_from_utf8(*c.path)) : std::nullopt;
+        EXPECT_EQ(path_from_file_address(c.address), expected) << c.address;
+    }
 }
 
 class ToolkitPicturesTest : public ::testing::Test {
