@@ -3,6 +3,8 @@
 #include "platform.hpp"
 #include "stowhold/backup.hpp"
 
+#include <linecomb/path_utf8.hpp>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -203,7 +205,7 @@ void JournalSession::end() {
     if (!dir_ || !root_) return;
     for (const std::string& name : dir_->names()) dir_->remove(name);
     dir_.reset(); // lets go of the lock
-    root_->remove_dir(folder_.filename().string());
+    root_->remove_dir(linecomb::utf8_of(folder_.filename()));
     root_.reset();
 }
 

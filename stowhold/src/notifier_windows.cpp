@@ -165,11 +165,9 @@ struct Notifier::State {
             const BOOL ok = GetQueuedCompletionStatus(port, &size, &key, &overlapped, INFINITE);
             if (!overlapped) {
                 if (!ok) break; // the port itself failed
-                if (key == kWakeKey) {
-                    std::lock_guard lock(mutex);
-                    if (stopping && closing.empty() && folders.empty()) return;
-                    continue;
-                }
+                // Only the wake-up comes without a read.
+                std::lock_guard lock(mutex);
+                if (stopping && closing.empty() && folders.empty()) return;
                 continue;
             }
             while (held_for_testing.load()) {

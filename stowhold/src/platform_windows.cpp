@@ -247,11 +247,7 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
     // The system follows the whole chain; its answer names the final file
     // by its full path ("\\?\C:\...").
     Handle target = open_for_attributes(path, true);
-    if (!target) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_CANT_RESOLVE_FILENAME) return failure(error_of(code));
-        return failure(error_of(code));
-    }
+    if (!target) return failure(last_error());
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         const DWORD got =
