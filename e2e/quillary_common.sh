@@ -17,6 +17,23 @@ Q_WORK="$E2E_DIR/work"
 mkdir -p "$Q_WORK"
 cd "$Q_WORK" || exit 1
 
+# q_windows_path PATH: how a Windows program under wine names a path of ours.
+q_windows_path() { printf 'Z:%s\n' "${1//\//\\}"; }
+
+# A Windows build (quillary.exe) runs under wine, in the wine prefix beside its
+# build, with the test's own folders as its local and roaming application data.
+Q_WINE=""
+case "$Q_APP" in
+*.exe)
+    Q_WINE="$Q_SOURCE/scripts/windows/wine-run.sh"
+    export WINEPREFIX="${WINEPREFIX:-$(realpath "$(dirname "$Q_APP")/../..")/wineprefix}"
+    LOCALAPPDATA="$(q_windows_path "$XDG_DATA_HOME")"
+    APPDATA="$(q_windows_path "$XDG_CONFIG_HOME")"
+    export LOCALAPPDATA APPDATA
+    ;;
+esac
+q_on_wine() { [ -n "$Q_WINE" ]; }
+
 # Where things are (window pixels). Without a tab strip the document's own
 # entry rows are at y 60, 85, 110, ...; its "+ entry" button follows, then
 # the first section's header (18 below that row's place) and its entries (43
@@ -32,7 +49,7 @@ Q_REST_Y=600
 # q_start ARGS...: starts the program on ARGS and waits until it shows its
 # first title; the pointer rests over the window so its shortcuts work.
 q_start() {
-    e2e_start "$Q_APP" "$@"
+    e2e_start ${Q_WINE:+"$Q_WINE"} "$Q_APP" "$@"
     e2e_wait_window 'quillary$'
     e2e_move "$Q_REST_X" "$Q_REST_Y"
     _q_titled() { case "$(e2e_title)" in *" — quillary") return 0 ;; *) return 1 ;; esac; }
@@ -129,8 +146,13 @@ q_fnv1a() {
     printf '%016x\n' "$hash"
 }
 
-# q_backup FILE: where the backup of FILE (an absolute, normalised path) is.
-q_backup() { echo "$XDG_DATA_HOME/stowhold/$(q_fnv1a "$1")/$(basename "$1").1"; }
+# q_backup FILE: where the backup of FILE (an absolute, normalised path) is;
+# its folder is named after the path as the program spells it.
+q_backup() {
+    local spelled="$1"
+    q_on_wine && spelled="$(q_windows_path "$1")"
+    echo "$XDG_DATA_HOME/stowhold/$(q_fnv1a "$spelled")/$(basename "$1").1"
+}
 
 # q_expect_file FILE EXPECTED-TEXT WHAT: FILE holds exactly EXPECTED-TEXT
 # (waiting a little for a save that is still under way).

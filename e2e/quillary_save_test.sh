@@ -29,7 +29,8 @@ e2e_wait_title "s.cfg — quillary"
 saved=$'name new value\n# Part\n\nsize 3\n## Sub\n\ncolour red\n'
 q_expect_file s.cfg "$saved" "after Ctrl+S"
 q_expect_file "$backup" "$original" "backup 1 after the first save"
-[ "$(stat -c %a s.cfg)" = 640 ] || e2e_fail "the permissions became $(stat -c %a s.cfg)"
+# (Windows keeps attributes and access lists instead, which wine does not show.)
+q_on_wine || [ "$(stat -c %a s.cfg)" = 640 ] || e2e_fail "the permissions became $(stat -c %a s.cfg)"
 [ -z "$(find . -maxdepth 1 -name "*.quillary-tmp")" ] || e2e_fail "a temporary file was left behind"
 
 # Undo goes back to the text before the edit, which is unsaved again.

@@ -2,12 +2,13 @@
 #include "quillary/app.hpp"
 #include "quillary/editor.hpp"
 
+#include "linecomb/path_utf8.hpp"
 #include "stowhold/journal.hpp"
 #include "toolkit/pictures.hpp"
+#include "toolkit/program.hpp"
 #include "toolkit/shell.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ std::optional<quillary::JournalOptions> journal_options() {
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) paths.emplace_back(argv[i]);
+    for (const std::string& argument : toolkit::program_arguments(argc, argv))
+        paths.push_back(linecomb::path_from_utf8(argument));
     const auto journals = journal_options();
 
     auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
             paths, quillary::toolkit_save_dialog(), quillary::toolkit_open_dialog(), journals));
     });
     if (error) {
-        std::fprintf(stderr, "%s\n", error->text.c_str());
+        toolkit::tell_startup_failure(quillary::app_name, error->text);
         return 1;
     }
     return 0;

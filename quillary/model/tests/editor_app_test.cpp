@@ -3,7 +3,9 @@
 #include "stowhold/backup.hpp"
 
 #include "testsupport/scoped_current_dir.hpp"
+#include "linecomb/path_utf8.hpp"
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -116,7 +118,7 @@ TEST(QuillaryEditorApp, TwoSpellingsOfOneFileShareOneRecord) {
 // save without a commit.
 TEST(QuillaryEditorApp, UncommittedTypingReachesASecondTabAndTheFile) {
     TempDir dir;
-    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv data(testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data"));
     write_file(dir / "a.txt", "# A\n\nk v\n");
     EditorApp app({dir / "b.txt", dir / "a.txt"});
     app.select(1);
@@ -185,7 +187,7 @@ TEST(QuillaryEditorApp, NeverSavedTabAsksForAPathAndTakesOnTheNewFile) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "size number\n");
-    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    testsupport::ScopedEnv config(testsupport::kConfigHomeVariable, linecomb::utf8_of(dir / "config"));
     ScopedCurrentDir cwd(dir.path());
 
     FakeSaveDialog dialog;
@@ -376,7 +378,7 @@ TEST(QuillaryEditorApp, ConflictAnswers) {
 // between, so this tab takes the file as saved instead of a conflict.
 TEST(QuillaryEditorApp, EditsAnotherTabSavedAreTakenAsSaved) {
     TempDir dir;
-    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv data(testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data"));
     write_file(dir / "a.txt", "k 1\n");
     EditorApp app({dir / "a.txt", dir.path() / "sub" / ".." / "a.txt"});
     app.select(1);
@@ -424,7 +426,7 @@ TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
 // goes on once the rows are settled.
 TEST(QuillaryEditorApp, RowsThatWillNotReadBackAreAskedAboutBeforeSaving) {
     TempDir dir;
-    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv data(testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data"));
     write_file(dir / "a.txt", "# A\n\nk 1\nj 2\n");
     EditorApp app({dir / "a.txt"});
     edit(app, command::SetValue{{0}, 1, "two\nlines"});
@@ -476,7 +478,7 @@ TEST(QuillaryEditorApp, FileThatCannotBeReadIsOverwrittenOnlyWhenConfirmed) {
     for (const Case& c : {Case{"latin1.txt", false, "it is not UTF-8 text (the first invalid byte is at offset 8)", true},
                           Case{"folder.txt", true, "it is not a regular file", false}}) {
         TempDir dir;
-        testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+        testsupport::ScopedEnv data(testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data"));
         const fs::path file = dir / c.name;
         if (c.folder)
             fs::create_directories(file / "inside");
@@ -512,7 +514,7 @@ TEST(QuillaryEditorApp, FileThatCannotBeReadIsOverwrittenOnlyWhenConfirmed) {
 // counts as unsaved until saved, and the save makes the file again as it was.
 TEST(QuillaryEditorApp, FileDeletedWhileOpenAsksBeforeQuittingAndIsMadeAgain) {
     TempDir dir;
-    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv data(testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data"));
     const fs::path file = dir / "a.txt";
     write_file(file, "k 1\n");
     fs::permissions(file, fs::perms(0640));

@@ -10,7 +10,9 @@
 #include "quillary/editor_app.hpp"
 #include "stowhold/backup.hpp"
 #include "stowhold/lifecycle.hpp"
+#include "linecomb/path_utf8.hpp"
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ namespace command = quillary::command;
 class QuillaryHostileDocuments : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    testsupport::ScopedEnv data{testsupport::kDataHomeVariable, linecomb::utf8_of(dir / "data")};
     fs::path file = dir / "hostile.txt";
 
     // One edit command as the view returns it, then the frame's commit.

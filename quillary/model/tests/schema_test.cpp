@@ -199,11 +199,16 @@ protected:
 TEST_F(QuillarySchemaFiles, ReadByExtension) {
     write("txt.schema", "tint color\n");
     write(".schema", "tint number\n");
-    write("TXT.schema", "tint path\n");
 
     EXPECT_EQ(describe(Schema::for_extension("txt").value_type("tint")), "Color");
     EXPECT_EQ(describe(Schema::for_file("/docs/notes.tar.txt").value_type("tint")), "Color");
+#ifdef _WIN32
+    // Names differ in case only where the file system tells them apart.
+    EXPECT_EQ(describe(Schema::for_file("/docs/A.TXT").value_type("tint")), "Color");
+#else
+    write("TXT.schema", "tint path\n");
     EXPECT_EQ(describe(Schema::for_file("/docs/A.TXT").value_type("tint")), "Path");
+#endif
     EXPECT_EQ(describe(Schema::for_file("name.").value_type("tint")), "Number");
     EXPECT_TRUE(quillary::handles("/docs/notes.txt"));
     EXPECT_TRUE(quillary::handles("name."));
@@ -224,8 +229,10 @@ TEST_F(QuillarySchemaFiles, UnreadableFilesGiveTheEmptySchema) {
     EXPECT_EQ(Schema::for_extension("bin"), Schema{});
     EXPECT_TRUE(quillary::handles("a.bin")); // it exists, even though it does not read
 
-    // an extension that is not UTF-8 is never looked up
+    // an extension that is not UTF-8 is never looked up (Windows cannot even name such a file)
+#ifndef _WIN32
     write("\xff.schema", "tint color\n");
+#endif
     EXPECT_EQ(Schema::for_file("notes.\xff"), Schema{});
     EXPECT_FALSE(quillary::handles("notes.\xff"));
 

@@ -7,7 +7,9 @@
 #include "view_probe.hpp"
 
 #include "framewick/panel.hpp"
+#include "linecomb/path_utf8.hpp"
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 #include "toolkit/harness.hpp"
 #include "toolkit/text_edit.hpp"
@@ -250,7 +252,7 @@ TEST(QuillaryEditorFrame, OneGestureIsOneUndoStep) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "w number\nv slider 0 100\nc color\n");
-    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    testsupport::ScopedEnv config(testsupport::kConfigHomeVariable, linecomb::utf8_of(dir / "config"));
     const std::string text = "w 5\nv 50\nc #336699\n";
     write_file(dir / "a.cfg", text);
     Editor e({dir / "a.cfg"});
@@ -345,7 +347,7 @@ TEST(QuillaryEditorFrame, EscapeClosesWhatIsOpen) {
     TempDir dir;
     fs::create_directories(dir / "config" / "quillary");
     write_file(dir / "config" / "quillary" / "cfg.schema", "c color\n");
-    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    testsupport::ScopedEnv config(testsupport::kConfigHomeVariable, linecomb::utf8_of(dir / "config"));
     const std::string text = "c #336699\n# a\n\nka 1\n# b\n\nkb 2\n";
     write_file(dir / "a.cfg", text);
     Editor e({dir / "a.cfg"});
