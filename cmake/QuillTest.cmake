@@ -1,6 +1,7 @@
 # quill_add_test(<name> SOURCES <files...> LIBS <targets...>)
 #
-# One GoogleTest executable, its cases discovered when ctest runs. Every test
+# One GoogleTest executable, its cases discovered when ctest runs (run through
+# an emulator, the whole program is one test). Every test
 # process gets a private HOME and XDG folders inside the build tree, so no test
 # can reach the real home directory.
 option(QUILLARY_TESTS "Build the test programs" ON)
@@ -27,6 +28,13 @@ function(quill_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under wine every process start costs a second or more: one test per
+    # program, whose output names each case that failed.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QUILL_TEST_ENVIRONMENT}" TIMEOUT 900)
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

@@ -443,8 +443,11 @@ TEST_F(StowholdLifecycleFiles, UnreadableChangeIsReportedOnceAndReadAgainOnlyWhe
         EXPECT_EQ(doc.value().body, "one") << where;
         EXPECT_FALSE(doc.is_modified()) << where;
         ASSERT_NE(doc.watcher(), nullptr);
+#ifndef _WIN32
+        // (Windows may tell of one write more than once, and late.)
         EXPECT_FALSE(doc.watcher()->pending()) << where << ": read again without a change";
-        EXPECT_FALSE(doc.poll()) << where;
+#endif
+        EXPECT_FALSE(doc.poll()) << where << ": reported again without a change";
 
         // Reported, so the user may write over it deliberately.
         edit(doc, "mine");

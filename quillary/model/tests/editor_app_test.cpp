@@ -159,6 +159,7 @@ TEST(QuillaryEditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
     EXPECT_EQ(read_file(dir / "old.txt"), bytes);
 
     // Opened again under another spelling: a second tab on the same record.
+    fs::create_directories(dir / "sub");
     app.open(dir.path() / "sub" / ".." / "old.txt");
     ASSERT_EQ(app.tab_count(), 2u);
     app.save();
@@ -170,8 +171,13 @@ TEST(QuillaryEditorApp, UnreadFileIsNeverReplacedByTheEmptyDocument) {
     app.save();
     EXPECT_EQ(read_file(dir / "old.txt"), bytes);
 
+    // A real edit is written over the file only when the user confirms.
     edit(app, command::AddEntry{{}});
     app.save();
+    EXPECT_EQ(read_file(dir / "old.txt"), bytes);
+    app.resolve_conflict(ConflictChoice::Overwrite);
+    ASSERT_EQ(app.pending(), Confirm(confirm::Overwrite{app.tab(1).id()}));
+    app.answer(ConfirmAnswer::Overwrite);
     EXPECT_EQ(read_file(dir / "old.txt"), "key\n");
 }
 
@@ -399,7 +405,9 @@ TEST(QuillaryEditorApp, FailedSaveIsReportedAndTheTabStaysModified) {
     write_file(dir / "gone" / "a.txt", "k 1\n");
     EditorApp app({dir / "gone" / "a.txt"});
     edit(app, command::SetValue{{}, 0, "2"});
-    fs::remove_all(dir / "gone");
+    // Moved away rather than removed: Windows keeps a removed folder while
+    // anyone (the watch) holds it open.
+    fs::rename(dir / "gone", dir / "moved");
 
     testing::internal::CaptureStderr();
     app.save();
@@ -529,7 +537,9 @@ TEST(QuillaryEditorApp, FileDeletedWhileOpenAsksBeforeQuittingAndIsMadeAgain) {
     app.answer(ConfirmAnswer::Save);
     EXPECT_TRUE(app.take_quit());
     EXPECT_EQ(read_file(file), "k 1\n");
+#ifndef _WIN32 // no permission bits there
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+#endif
     EXPECT_FALSE(app.tab(0).deleted_on_disk());
     EXPECT_FALSE(app.is_modified());
 

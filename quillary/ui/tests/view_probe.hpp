@@ -110,7 +110,17 @@ public:
 
     std::string finish() {
         if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogFinish();
+#ifndef _WIN32
         return captured();
+#else
+        // The log breaks lines as the system does: CR LF.
+        std::string text;
+        text.reserve(captured().size());
+        for (std::size_t i = 0; i < captured().size(); ++i)
+            if (!(captured()[i] == '\r' && i + 1 < captured().size() && captured()[i + 1] == '\n'))
+                text += captured()[i];
+        return text;
+#endif
     }
 
 private:

@@ -418,6 +418,11 @@ public:
             if (was_lost) return DiskChange::Restored;
             return std::nullopt;
         }
+        // Already seen, and so reported: a late or repeated notice of one
+        // change (Windows gives several while a write goes on).
+        if (seen_.kind == DiskState::Kind::File && read->second.stamp == seen_.stamp &&
+            (seen_.bytes ? read->first == *seen_.bytes : !seen_.racy))
+            return std::nullopt;
         // Reported, so seen: the user may now choose to overwrite it.
         if (is_modified()) {
             see(std::move(*read));
