@@ -21,15 +21,17 @@ cd "$Q_WORK" || exit 1
 q_windows_path() { printf 'Z:%s\n' "${1//\//\\}"; }
 
 # A Windows build (quillary.exe) runs under wine, in the wine prefix beside its
-# build, with the test's own folders as its local and roaming application data.
+# build. Wine sets %LOCALAPPDATA% from the prefix's profile whatever the
+# environment says, so the backups and journals are there; what earlier runs
+# left of them is removed first.
 Q_WINE=""
+Q_DATA_HOME="$XDG_DATA_HOME"
 case "$Q_APP" in
 *.exe)
     Q_WINE="$Q_SOURCE/scripts/windows/wine-run.sh"
     export WINEPREFIX="${WINEPREFIX:-$(realpath "$(dirname "$Q_APP")/../..")/wineprefix}"
-    LOCALAPPDATA="$(q_windows_path "$XDG_DATA_HOME")"
-    APPDATA="$(q_windows_path "$XDG_CONFIG_HOME")"
-    export LOCALAPPDATA APPDATA
+    Q_DATA_HOME="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local"
+    rm -rf "$Q_DATA_HOME/stowhold" "$Q_DATA_HOME/quillary"
     ;;
 esac
 q_on_wine() { [ -n "$Q_WINE" ]; }
@@ -151,7 +153,7 @@ q_fnv1a() {
 q_backup() {
     local spelled="$1"
     q_on_wine && spelled="$(q_windows_path "$1")"
-    echo "$XDG_DATA_HOME/stowhold/$(q_fnv1a "$spelled")/$(basename "$1").1"
+    echo "$Q_DATA_HOME/stowhold/$(q_fnv1a "$spelled")/$(basename "$1").1"
 }
 
 # q_expect_file FILE EXPECTED-TEXT WHAT: FILE holds exactly EXPECTED-TEXT

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds quillary and its tests for Windows (scripts/build-windows.sh)
-# and runs every unit and integration test under wine, in a wine prefix of
-# the build's own.
+# and runs every unit and integration test, and the end-to-end journeys of
+# opening, editing, saving and outside changes, under wine, in a wine prefix
+# of the build's own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-windows"
@@ -15,9 +16,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One wine server for the whole run, detached: started by the first test it
 # would hold ctest's output open, and stopping after each test makes every
-# one start wine afresh.
+# one start wine afresh. Wine's own services start with it, here, for the
+# same reason: started by a test, they would keep its output open.
 setsid -f wineserver -p </dev/null >/dev/null 2>&1 || true
+wineboot </dev/null >/dev/null 2>&1 || true
 status=0
-ctest --test-dir "$out/build" --output-on-failure -j2 --timeout 600 || status=$?
+# Every test program under wine, then the journeys of the program itself
+# (under wine, on a private Xvfb each).
+ctest --test-dir "$out/build" --output-on-failure -j2 --timeout 900 || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit "$status"
