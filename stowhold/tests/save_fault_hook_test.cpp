@@ -113,7 +113,7 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 struct Outcome {
     bool saved = false;
-    std::string lost = "-"; // "links" when the file lost its other names
+    bool lost_links = false; // the file lost its other names (hard links)
 };
 
 using Doc = stowhold::Document<stowhold_test::Text>;
@@ -157,7 +157,7 @@ protected:
         else
             EXPECT_FALSE(fs::exists(file)) << where;
         if (s.hard_linked) {
-            if (o.saved && o.lost.find("links") != std::string::npos)
+            if (o.saved && o.lost_links)
                 EXPECT_TRUE(read_file(other) == kOld) << where;
             else
                 EXPECT_TRUE(fs::equivalent(file, other)) << where << ": the link is gone";
@@ -215,7 +215,7 @@ protected:
                 options.backups = s.keep;
                 const stowhold::Replaced replaced = stowhold::replace_file(file, kNew, options);
                 o.saved = !replaced.error;
-                if (replaced.not_kept.hard_links) o.lost = "links";
+                o.lost_links = replaced.not_kept.hard_links;
             }
             return o;
         };
@@ -240,8 +240,8 @@ protected:
 
         const Outcome again = save();
         EXPECT_TRUE(again.saved) << context << ", saving again";
-        const std::string lost = first.lost != "-" ? first.lost : again.lost;
-        expect_file({again.saved, lost}, context + ", saving again");
+        // A save with nothing to write loses nothing more than the one before.
+        expect_file({again.saved, first.lost_links || again.lost_links}, context + ", saving again");
         expect_nothing_stray(again, context + ", saving again", "", true);
         if (doc) {
             EXPECT_FALSE(doc->is_modified()) << context << ", saving again";
