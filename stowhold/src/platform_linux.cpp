@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "fault_hook.hpp"
 #include "temporary_names.hpp"
 
 #include "stowhold/user_dirs.hpp"
@@ -29,6 +30,75 @@ namespace fs = std::filesystem;
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// The system calls of this file, each failing unmade, with errno set, when
+// the fault hook says so.
+namespace os {
+
+bool faulted(std::string_view call) {
+    const std::error_code ec = injected_fault(call);
+    if (!ec) return false;
+    errno = ec.category() == std::generic_category() || ec.category() == std::system_category() ? ec.value() : EIO;
+    return true;
+}
+
+int open(const char* path, int flags, mode_t mode = 0) { return faulted("open") ? -1 : ::open(path, flags, mode); }
+int openat(int dir, const char* path, int flags, mode_t mode = 0) {
+    return faulted("openat") ? -1 : ::openat(dir, path, flags, mode);
+}
+ssize_t read(int fd, void* buffer, std::size_t n) { return faulted("read") ? -1 : ::read(fd, buffer, n); }
+ssize_t write(int fd, const void* buffer, std::size_t n) { return faulted("write") ? -1 : ::write(fd, buffer, n); }
+ssize_t pwrite(int fd, const void* buffer, std::size_t n, off_t at) {
+    return faulted("pwrite") ? -1 : ::pwrite(fd, buffer, n, at);
+}
+int ftruncate(int fd, off_t size) { return faulted("ftruncate") ? -1 : ::ftruncate(fd, size); }
+int fsync(int fd) { return faulted("fsync") ? -1 : ::fsync(fd); }
+int flock(int fd, int operation) { return faulted("flock") ? -1 : ::flock(fd, operation); }
+int stat(const char* path, struct stat* st) { return faulted("stat") ? -1 : ::stat(path, st); }
+int lstat(const char* path, struct stat* st) { return faulted("lstat") ? -1 : ::lstat(path, st); }
+int fstat(int fd, struct stat* st) { return faulted("fstat") ? -1 : ::fstat(fd, st); }
+int fstatat(int dir, const char* path, struct stat* st, int flags) {
+    return faulted("fstatat") ? -1 : ::fstatat(dir, path, st, flags);
+}
+int access(const char* path, int mode) { return faulted("access") ? -1 : ::access(path, mode); }
+int faccessat(int dir, const char* path, int mode, int flags) {
+    return faulted("faccessat") ? -1 : ::faccessat(dir, path, mode, flags);
+}
+int fchmod(int fd, mode_t mode) { return faulted("fchmod") ? -1 : ::fchmod(fd, mode); }
+int fchown(int fd, uid_t owner, gid_t group) { return faulted("fchown") ? -1 : ::fchown(fd, owner, group); }
+int mkdir(const char* path, mode_t mode) { return faulted("mkdir") ? -1 : ::mkdir(path, mode); }
+int mkdirat(int dir, const char* path, mode_t mode) { return faulted("mkdirat") ? -1 : ::mkdirat(dir, path, mode); }
+int rename(const char* from, const char* to) { return faulted("rename") ? -1 : ::rename(from, to); }
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    return faulted("renameat") ? -1 : ::renameat(from_dir, from, to_dir, to);
+}
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+    return faulted("renameat2") ? -1 : ::renameat2(from_dir, from, to_dir, to, flags);
+}
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    return faulted("linkat") ? -1 : ::linkat(from_dir, from, to_dir, to, flags);
+}
+int unlink(const char* path) { return faulted("unlink") ? -1 : ::unlink(path); }
+int unlinkat(int dir, const char* path, int flags) { return faulted("unlinkat") ? -1 : ::unlinkat(dir, path, flags); }
+ssize_t getrandom(void* buffer, std::size_t n, unsigned flags) {
+    return faulted("getrandom") ? -1 : ::getrandom(buffer, n, flags);
+}
+ssize_t llistxattr(const char* path, char* list, std::size_t n) {
+    return faulted("llistxattr") ? -1 : ::llistxattr(path, list, n);
+}
+ssize_t flistxattr(int fd, char* list, std::size_t n) { return faulted("flistxattr") ? -1 : ::flistxattr(fd, list, n); }
+ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t n) {
+    return faulted("lgetxattr") ? -1 : ::lgetxattr(path, name, value, n);
+}
+ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t n) {
+    return faulted("fgetxattr") ? -1 : ::fgetxattr(fd, name, value, n);
+}
+int fsetxattr(int fd, const char* name, const void* value, std::size_t n, int flags) {
+    return faulted("fsetxattr") ? -1 : ::fsetxattr(fd, name, value, n, flags);
+}
+int fremovexattr(int fd, const char* name) { return faulted("fremovexattr") ? -1 : ::fremovexattr(fd, name); }
+
+} // namespace os
 
 FileInfo info_of(const struct stat& st) {
     FileInfo info;
@@ -69,7 +139,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t chunk = left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30);
-        const ssize_t n = ::write(fd, p, chunk);
+        const ssize_t n = os::write(fd, p, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -85,14 +155,14 @@ std::error_code write_all(int fd, std::string_view bytes) {
 // an empty value when they cannot be listed (nullopt) or there are none.
 std::optional<std::string> xattr_names(const fs::path* path, int fd) {
     for (int tries = 0; tries < 4; ++tries) {
-        const ssize_t size = path ? ::llistxattr(path->c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        const ssize_t size = path ? os::llistxattr(path->c_str(), nullptr, 0) : os::flistxattr(fd, nullptr, 0);
         if (size < 0) {
             if (errno == ENOTSUP) return std::string();
             return std::nullopt;
         }
         std::string names(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = path ? ::llistxattr(path->c_str(), names.data(), names.size())
-                                 : ::flistxattr(fd, names.data(), names.size());
+        const ssize_t got = path ? os::llistxattr(path->c_str(), names.data(), names.size())
+                                 : os::flistxattr(fd, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             return names;
@@ -104,11 +174,12 @@ std::optional<std::string> xattr_names(const fs::path* path, int fd) {
 
 std::optional<std::string> xattr_value(const fs::path* path, int fd, const char* name) {
     for (int tries = 0; tries < 4; ++tries) {
-        const ssize_t size = path ? ::lgetxattr(path->c_str(), name, nullptr, 0) : ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t size =
+            path ? os::lgetxattr(path->c_str(), name, nullptr, 0) : os::fgetxattr(fd, name, nullptr, 0);
         if (size < 0) return std::nullopt;
         std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = path ? ::lgetxattr(path->c_str(), name, value.data(), value.size())
-                                 : ::fgetxattr(fd, name, value.data(), value.size());
+        const ssize_t got = path ? os::lgetxattr(path->c_str(), name, value.data(), value.size())
+                                 : os::fgetxattr(fd, name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return value;
@@ -145,14 +216,14 @@ void copy_xattrs(int fd, const fs::path& from, NotKept& lost) {
             if (errno != ENODATA) lose_xattr(name, lost); // ENODATA: removed meanwhile
             continue;
         }
-        if (::fsetxattr(fd, name, value->data(), value->size(), 0) == 0) continue;
+        if (os::fsetxattr(fd, name, value->data(), value->size(), 0) == 0) continue;
         if (xattr_value(nullptr, fd, name) != value) lose_xattr(name, lost);
     }
     if (const auto own = xattr_names(nullptr, fd)) {
         for (std::size_t at = 0; at < own->size();) {
             const std::string name = own->c_str() + at;
             at += name.size() + 1;
-            if (('\0' + *names).find('\0' + name + '\0') == std::string::npos) (void)::fremovexattr(fd, name.c_str());
+            if (('\0' + *names).find('\0' + name + '\0') == std::string::npos) (void)os::fremovexattr(fd, name.c_str());
         }
     }
 }
@@ -165,13 +236,13 @@ void copy_xattrs(int fd, const fs::path& from, NotKept& lost) {
 // group's bits, and so do they its mask.
 void copy_metadata(int fd, const fs::path& from, const FileInfo& like, NotKept& lost) {
     struct stat own {};
-    if (::fstat(fd, &own) != 0) {
+    if (os::fstat(fd, &own) != 0) {
         lost.owner = lost.group = lost.permissions = true;
         return;
     }
     if (own.st_uid != like.uid || own.st_gid != like.gid) {
-        if (::fchown(fd, like.uid, like.gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.gid);
-        if (::fstat(fd, &own) != 0) {
+        if (os::fchown(fd, like.uid, like.gid) != 0) (void)os::fchown(fd, static_cast<uid_t>(-1), like.gid);
+        if (os::fstat(fd, &own) != 0) {
             lost.owner = lost.group = lost.permissions = true;
             return;
         }
@@ -182,7 +253,7 @@ void copy_metadata(int fd, const fs::path& from, const FileInfo& like, NotKept& 
     unsigned mode = like.mode & 07777;
     if (lost.owner) mode &= ~static_cast<unsigned>(S_ISUID);
     if (lost.group) mode = (mode & ~static_cast<unsigned>(S_ISGID | 070)) | ((mode & 07) << 3);
-    lost.permissions = ::fchmod(fd, mode) != 0 || mode != (like.mode & 07777);
+    lost.permissions = os::fchmod(fd, mode) != 0 || mode != (like.mode & 07777);
 }
 
 } // namespace
@@ -195,7 +266,7 @@ std::optional<FileInfo> file_info(const fs::path& path) {
 std::optional<FileInfo> file_info(const fs::path& path, std::error_code& error) {
     error.clear();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return info_of(st);
+    if (os::stat(path.c_str(), &st) == 0) return info_of(st);
     if (errno != ENOENT && errno != ENOTDIR) error = last_error();
     return std::nullopt;
 }
@@ -257,12 +328,13 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) {
+        if (os::lstat(current.c_str(), &st) != 0) {
             // Only a name that is not there is known not to be a link.
             if (errno == ENOENT || errno == ENOTDIR) return current;
             return failure(last_error());
         }
         if (!S_ISLNK(st.st_mode)) return current;
+        if (os::faulted("readlink")) return failure(last_error());
         std::error_code ec;
         fs::path target = fs::read_symlink(current, ec);
         if (ec) return failure(ec);
@@ -273,13 +345,13 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
 
 bool may_replace(const fs::path& path, const FileInfo& info) {
     if ((info.mode & 0222) == 0) return false;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return os::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 Result<Entry, std::error_code> probe(const fs::path& path) {
     struct stat st {};
     Entry entry;
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (os::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return entry;
         return failure(last_error());
     }
@@ -311,7 +383,7 @@ std::string random_name(std::size_t length) {
     std::vector<unsigned char> random(length);
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t n = ::getrandom(random.data() + got, length - got, GRND_NONBLOCK);
+        const ssize_t n = os::getrandom(random.data() + got, length - got, GRND_NONBLOCK);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -342,7 +414,7 @@ namespace {
 // Whether the name `name` in `dir` is (still) the file open as `fd`.
 bool names_file(int dir, const char* name, int fd) {
     struct stat by_name {}, open {};
-    return ::fstatat(dir, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+    return os::fstatat(dir, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && os::fstat(fd, &open) == 0 &&
            by_name.st_dev == open.st_dev && by_name.st_ino == open.st_ino;
 }
 
@@ -350,12 +422,12 @@ bool names_file(int dir, const char* name, int fd) {
 // only that file: it is locked while it is checked and removed. Files with
 // other names are left alone.
 void remove_if_abandoned(int dir, const char* name) {
-    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = os::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (os::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && os::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         names_file(dir, name, fd))
-        ::unlinkat(dir, name, 0);
+        os::unlinkat(dir, name, 0);
     ::close(fd);
 }
 
@@ -363,10 +435,10 @@ void remove_if_abandoned(int dir, const char* name) {
 // relative to the working folder), which must not exist.
 std::error_code link_open_file(int fd, int dir, const char* name) {
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0) return {};
-    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return last_error();
+    if (os::linkat(AT_FDCWD, proc.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno != ENOENT || os::access("/proc/self/fd", F_OK) == 0) return last_error();
     // No /proc: this way needs a privilege most processes lack.
-    if (::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return {};
+    if (os::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return {};
     return last_error();
 }
 
@@ -374,19 +446,19 @@ std::error_code link_open_file(int fd, int dir, const char* name) {
 bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 std::error_code rename_over(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    if (os::rename(from.c_str(), to.c_str()) != 0) return last_error();
     return {};
 }
 
 // Renames `from` to `to` only if nothing is at `to` (file_exists otherwise),
 // in one step where the file system allows.
 std::error_code rename_to_new(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (os::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_error();
     // A file system that cannot refuse to replace in the same step: look,
     // then rename, which leaves the moment in between open.
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+    if (os::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
     if (errno != ENOENT) return last_error();
     return rename_over(from, to);
 }
@@ -398,10 +470,10 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
     Replacement made;
     made.dir_ = target.parent_path();
     const fs::path dir = made.dir_.empty() ? fs::path(".") : made.dir_;
-    made.fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    made.fd_ = os::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (made.fd_ >= 0) {
         // Locked now, so that the name it gets later is locked from the start.
-        (void)::flock(made.fd_, LOCK_EX | LOCK_NB);
+        (void)os::flock(made.fd_, LOCK_EX | LOCK_NB);
     } else if (no_unnamed_files(errno)) {
         // A file system without unnamed files: a hidden name, locked at once,
         // and kept only when it still names this file once locked (a later
@@ -410,17 +482,17 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
         for (int tries = 0; made.fd_ < 0; ++tries) {
             if (tries >= kNameTries) return failure(std::make_error_code(std::errc::file_exists));
             const fs::path path = made.dir_ / temporary_name(name);
-            made.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            made.fd_ = os::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (made.fd_ < 0) {
                 if (errno != EEXIST) return failure(last_error());
                 continue;
             }
             std::error_code ec;
-            if (::flock(made.fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (os::flock(made.fd_, LOCK_EX | LOCK_NB) != 0) {
                 ec = last_error();
             } else {
                 struct stat by_name {}, open {};
-                if (::lstat(path.c_str(), &by_name) != 0 || ::fstat(made.fd_, &open) != 0) {
+                if (os::lstat(path.c_str(), &by_name) != 0 || os::fstat(made.fd_, &open) != 0) {
                     ec = last_error();
                 } else if (by_name.st_dev == open.st_dev && by_name.st_ino == open.st_ino) {
                     made.named_ = path;
@@ -430,7 +502,7 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
             // Gone, or taken for a leftover by a save that will remove it.
             const bool taken = ec == std::errc::operation_would_block || ec == std::errc::no_such_file_or_directory || !ec;
             if (!taken) {
-                ::unlink(path.c_str());
+                os::unlink(path.c_str());
                 return failure(ec); // closed with `made`
             }
             ::close(made.fd_);
@@ -443,10 +515,10 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
     if (like)
         copy_metadata(made.fd_, target, *like, made.not_kept_);
     else
-        (void)::fchmod(made.fd_, new_mode ? *new_mode & 0777 : 0666 & ~creation_mask());
-    if (::fsync(made.fd_) != 0) return failure(last_error());
+        (void)os::fchmod(made.fd_, new_mode ? *new_mode & 0777 : 0666 & ~creation_mask());
+    if (os::fsync(made.fd_) != 0) return failure(last_error());
     struct stat st {};
-    if (::fstat(made.fd_, &st) != 0) return failure(last_error());
+    if (os::fstat(made.fd_, &st) != 0) return failure(last_error());
     made.stamp_ = stamp_of(st);
     return made;
 }
@@ -457,7 +529,7 @@ Replacement::Replacement(Replacement&& other) noexcept
 
 Replacement::~Replacement() {
     // Removed while still locked, so that no other save finds it unlocked.
-    if (!named_.empty()) ::unlink(named_.c_str());
+    if (!named_.empty()) os::unlink(named_.c_str());
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -490,7 +562,7 @@ std::error_code Replacement::place(const fs::path& target, bool over) {
 void remove_abandoned_temporaries(const fs::path& target) {
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string name = target.filename().native();
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir_fd = os::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return;
     DIR* listing = ::fdopendir(dir_fd);
     if (!listing) {
@@ -506,10 +578,10 @@ void remove_abandoned_temporaries(const fs::path& target) {
 
 Result<InPlaceFile, std::error_code> InPlaceFile::open(const fs::path& path) {
     InPlaceFile file;
-    file.fd_ = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    file.fd_ = os::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file.fd_ < 0) return failure(last_error());
     struct stat st {};
-    if (::fstat(file.fd_, &st) != 0) return failure(last_error());
+    if (os::fstat(file.fd_, &st) != 0) return failure(last_error());
     if (!S_ISREG(st.st_mode)) return failure(std::make_error_code(std::errc::invalid_argument));
     file.stamp_ = stamp_of(st);
     return file;
@@ -526,7 +598,7 @@ std::error_code InPlaceFile::write(std::string_view bytes) {
     while (done < bytes.size()) {
         const std::size_t left = bytes.size() - done;
         const std::size_t chunk = left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30);
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, chunk, static_cast<off_t>(done));
+        const ssize_t n = os::pwrite(fd_, bytes.data() + done, chunk, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -534,19 +606,19 @@ std::error_code InPlaceFile::write(std::string_view bytes) {
         if (n == 0) return std::make_error_code(std::errc::io_error);
         done += static_cast<std::size_t>(n);
     }
-    if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) return last_error();
-    if (::fsync(fd_) != 0) return last_error();
+    if (os::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) return last_error();
+    if (os::fsync(fd_) != 0) return last_error();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return last_error();
+    if (os::fstat(fd_, &st) != 0) return last_error();
     stamp_ = stamp_of(st);
     return {};
 }
 
 
 void sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = os::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    (void)::fsync(fd);
+    (void)os::fsync(fd);
     ::close(fd);
 }
 
@@ -555,19 +627,19 @@ void create_private_dirs(const fs::path& dir) {
     for (const auto& part : dir) {
         prefix /= part;
         if (part == prefix.root_path() || part.empty()) continue;
-        ::mkdir(prefix.c_str(), 0700);
+        os::mkdir(prefix.c_str(), 0700);
     }
 }
 
 PrivateDir PrivateDir::claim(const fs::path& name, const PrivateDir* parent, bool create) {
     const int at = parent ? parent->fd_ : AT_FDCWD;
     if (parent && !*parent) return {};
-    if (create && ::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (create && os::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    const int fd = os::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
-    bool mine = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-    if (mine && (st.st_mode & 077) != 0) mine = ::fchmod(fd, 0700) == 0;
+    bool mine = os::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (mine && (st.st_mode & 077) != 0) mine = os::fchmod(fd, 0700) == 0;
     if (!mine) {
         ::close(fd);
         return {};
@@ -592,10 +664,10 @@ PrivateDir::~PrivateDir() {
 
 Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& from) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = os::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return failure(last_error());
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
+    if (os::fstat(in, &st) != 0) {
         const auto ec = last_error();
         ::close(in);
         return failure(ec);
@@ -607,7 +679,7 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     Copy copy;
     copy.source = stamp_of(st);
     // Unnamed until it is whole, where the file system allows.
-    int out = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int out = os::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const bool unnamed = out >= 0;
     if (!unnamed && !no_unnamed_files(errno)) {
         const auto ec = last_error();
@@ -616,7 +688,7 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     }
     for (int tries = 0; out < 0; ++tries) {
         copy.name = temporary_name();
-        out = ::openat(fd_, copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        out = os::openat(fd_, copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0 && (errno != EEXIST || tries + 1 >= kNameTries)) {
             const auto ec = last_error();
             ::close(in);
@@ -626,7 +698,7 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     std::error_code ec;
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = os::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ec = last_error();
@@ -635,10 +707,10 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
         if (n == 0) break;
         if ((ec = write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(n))))) break;
     }
-    if (!ec && ::fsync(out) != 0) ec = last_error();
+    if (!ec && os::fsync(out) != 0) ec = last_error();
     // A file written to while it was copied gives no copy of any one state.
     struct stat after {};
-    if (!ec && ::fstat(in, &after) != 0) ec = last_error();
+    if (!ec && os::fstat(in, &after) != 0) ec = last_error();
     if (!ec && !(stamp_of(after) == copy.source)) ec = std::make_error_code(std::errc::resource_unavailable_try_again);
     ::close(in);
     bool named = !unnamed;
@@ -650,7 +722,7 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     }
     if (::close(out) != 0 && !ec) ec = last_error();
     if (ec) {
-        if (named) ::unlinkat(fd_, copy.name.c_str(), 0);
+        if (named) os::unlinkat(fd_, copy.name.c_str(), 0);
         return failure(ec);
     }
     return copy;
@@ -659,18 +731,18 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
 Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::string_view> pieces) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     std::string name;
-    int out = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int out = os::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const bool unnamed = out >= 0;
     if (!unnamed && !no_unnamed_files(errno)) return failure(last_error());
     for (int tries = 0; out < 0; ++tries) {
         name = temporary_name();
-        out = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        out = os::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0 && (errno != EEXIST || tries + 1 >= kNameTries)) return failure(last_error());
     }
     std::error_code ec;
     for (std::string_view piece : pieces)
         if ((ec = write_all(out, piece))) break;
-    if (!ec && ::fsync(out) != 0) ec = last_error();
+    if (!ec && os::fsync(out) != 0) ec = last_error();
     bool named = !unnamed;
     for (int tries = 0; !named && !ec; ++tries) {
         name = temporary_name();
@@ -680,7 +752,7 @@ Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::s
     }
     if (::close(out) != 0 && !ec) ec = last_error();
     if (ec) {
-        if (named) ::unlinkat(fd_, name.c_str(), 0);
+        if (named) os::unlinkat(fd_, name.c_str(), 0);
         return failure(ec);
     }
     return name;
@@ -689,7 +761,7 @@ Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::s
 std::vector<std::string> PrivateDir::names() const {
     std::vector<std::string> found;
     if (fd_ < 0) return found;
-    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = os::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0) return found;
     DIR* listing = ::fdopendir(listed);
     if (!listing) {
@@ -705,30 +777,30 @@ std::vector<std::string> PrivateDir::names() const {
 }
 
 void PrivateDir::remove_dir(const std::string& name) const {
-    if (fd_ >= 0) ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
+    if (fd_ >= 0) os::unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
 }
 
 std::error_code PrivateDir::rename(const std::string& from, const std::string& to) const {
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return last_error();
+    if (os::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return last_error();
     return {};
 }
 
 std::error_code PrivateDir::link(const std::string& from, const std::string& to) const {
-    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) return last_error();
+    if (os::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) return last_error();
     return {};
 }
 
 void PrivateDir::remove(const std::string& name) const {
-    if (fd_ >= 0) ::unlinkat(fd_, name.c_str(), 0);
+    if (fd_ >= 0) os::unlinkat(fd_, name.c_str(), 0);
 }
 
-bool PrivateDir::try_lock() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+bool PrivateDir::try_lock() const { return fd_ >= 0 && os::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 std::string PrivateDir::temporary_name() { return "." + random_name(kRandomLength) + std::string(kTempSuffix); }
 
 void PrivateDir::remove_temporaries() const {
     if (fd_ < 0) return;
-    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = os::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0) return;
     DIR* listing = ::fdopendir(listed);
     if (!listing) {
@@ -743,13 +815,13 @@ void PrivateDir::remove_temporaries() const {
     ::closedir(listing);
     for (const auto& name : found) {
         struct stat st {};
-        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd_, name.c_str(), 0);
+        if (os::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            os::unlinkat(fd_, name.c_str(), 0);
     }
 }
 
 void PrivateDir::sync() const {
-    if (fd_ >= 0) (void)::fsync(fd_);
+    if (fd_ >= 0) (void)os::fsync(fd_);
 }
 
 namespace {
@@ -762,7 +834,7 @@ Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t n = os::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const auto ec = last_error();
@@ -780,7 +852,7 @@ Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
 // Reads the regular file open as `fd` (closing it), and its stamp.
 Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (os::fstat(fd, &st) != 0) {
         const auto ec = last_error();
         ::close(fd);
         return failure(ec);
@@ -798,13 +870,13 @@ Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
 
 Result<std::string, std::error_code> PrivateDir::read(const std::string& name) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
-    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = os::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure(last_error());
     return read_regular(fd, nullptr);
 }
 
 Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* stamp, bool follow) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return failure(last_error());
     return read_regular(fd, stamp);
 }

@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "fault_hook.hpp"
 #include "temporary_names.hpp"
 
 #include "stowhold/user_dirs.hpp"
@@ -47,11 +48,97 @@ std::error_code error_of(DWORD code) {
     case ERROR_OUTOFMEMORY: return std::make_error_code(std::errc::not_enough_memory);
     case ERROR_CANT_RESOLVE_FILENAME: return std::make_error_code(std::errc::too_many_symbolic_link_levels);
     case ERROR_NOT_SAME_DEVICE: return std::make_error_code(std::errc::cross_device_link);
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC: return std::make_error_code(std::errc::io_error);
     default: return {static_cast<int>(code), std::system_category()};
     }
 }
 
 std::error_code last_error() { return error_of(GetLastError()); }
+
+// The system's code for a portable error, for calls the fault hook fails:
+// one that error_of() reads back as that error.
+DWORD native_code(std::error_code ec) {
+    if (ec.category() == std::system_category()) return static_cast<DWORD>(ec.value());
+    static constexpr DWORD known[] = {ERROR_IO_DEVICE,
+                                      ERROR_DISK_FULL,
+                                      ERROR_FILE_NOT_FOUND,
+                                      ERROR_ACCESS_DENIED,
+                                      ERROR_FILE_EXISTS,
+                                      ERROR_SHARING_VIOLATION,
+                                      ERROR_WRITE_PROTECT,
+                                      ERROR_DIRECTORY,
+                                      ERROR_DIR_NOT_EMPTY,
+                                      ERROR_FILENAME_EXCED_RANGE,
+                                      ERROR_INVALID_NAME,
+                                      ERROR_NOT_ENOUGH_MEMORY,
+                                      ERROR_CANT_RESOLVE_FILENAME,
+                                      ERROR_NOT_SAME_DEVICE};
+    for (const DWORD code : known)
+        if (error_of(code) == ec) return code;
+    return ERROR_GEN_FAILURE;
+}
+
+// The system calls of this file, each failing unmade, with the last error
+// set, when the fault hook says so.
+namespace os {
+
+bool faulted(std::string_view call) {
+    const std::error_code ec = injected_fault(call);
+    if (!ec) return false;
+    SetLastError(native_code(ec));
+    return true;
+}
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE model) {
+    if (faulted("CreateFileW")) return INVALID_HANDLE_VALUE;
+    return ::CreateFileW(path, access, share, security, disposition, flags, model);
+}
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLAPPED overlapped) {
+    return !faulted("WriteFile") && ::WriteFile(h, buffer, n, written, overlapped);
+}
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD n, LPDWORD got, LPOVERLAPPED overlapped) {
+    return !faulted("ReadFile") && ::ReadFile(h, buffer, n, got, overlapped);
+}
+BOOL FlushFileBuffers(HANDLE h) { return !faulted("FlushFileBuffers") && ::FlushFileBuffers(h); }
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER to, PLARGE_INTEGER at, DWORD method) {
+    return !faulted("SetFilePointerEx") && ::SetFilePointerEx(h, to, at, method);
+}
+BOOL SetEndOfFile(HANDLE h) { return !faulted("SetEndOfFile") && ::SetEndOfFile(h); }
+BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+    return !faulted("GetFileInformationByHandle") && ::GetFileInformationByHandle(h, info);
+}
+BOOL GetFileInformationByHandleEx(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+    return !faulted("GetFileInformationByHandleEx") && ::GetFileInformationByHandleEx(h, kind, info, size);
+}
+BOOL SetFileInformationByHandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+    return !faulted("SetFileInformationByHandle") && ::SetFileInformationByHandle(h, kind, info, size);
+}
+DWORD GetFileAttributesW(LPCWSTR path) {
+    return faulted("GetFileAttributesW") ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path);
+}
+DWORD GetFinalPathNameByHandleW(HANDLE h, LPWSTR name, DWORD size, DWORD flags) {
+    return faulted("GetFinalPathNameByHandleW") ? 0 : ::GetFinalPathNameByHandleW(h, name, size, flags);
+}
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+    return !faulted("CreateDirectoryW") && ::CreateDirectoryW(path, security);
+}
+BOOL RemoveDirectoryW(LPCWSTR path) { return !faulted("RemoveDirectoryW") && ::RemoveDirectoryW(path); }
+BOOL DeleteFileW(LPCWSTR path) { return !faulted("DeleteFileW") && ::DeleteFileW(path); }
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    return !faulted("MoveFileExW") && ::MoveFileExW(from, to, flags);
+}
+BOOL CreateHardLinkW(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
+    return !faulted("CreateHardLinkW") && ::CreateHardLinkW(link, existing, security);
+}
+NTSTATUS BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG n, ULONG flags) {
+    // STATUS_UNSUCCESSFUL
+    return faulted("BCryptGenRandom") ? static_cast<NTSTATUS>(0xC0000001L)
+                                      : ::BCryptGenRandom(algorithm, buffer, n, flags);
+}
+
+} // namespace os
 
 bool is_absent(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
@@ -98,7 +185,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 Handle open_for_attributes(const fs::path& path, bool follow) {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
     if (!follow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    return Handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    return Handle(
+        os::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 // File times count 100 ns since 1601; stamps count nanoseconds since 1970.
@@ -113,14 +201,14 @@ struct Described {
 
 std::optional<Described> describe(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION by_handle{};
-    if (!GetFileInformationByHandle(h, &by_handle)) return std::nullopt;
+    if (!os::GetFileInformationByHandle(h, &by_handle)) return std::nullopt;
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return std::nullopt;
+    if (!os::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return std::nullopt;
     Described d;
     d.attributes = by_handle.dwFileAttributes;
     if (d.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) d.reparse_tag = tag.ReparseTag;
+        if (os::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) d.reparse_tag = tag.ReparseTag;
     }
     const bool directory = d.attributes & FILE_ATTRIBUTE_DIRECTORY;
     const bool link = d.reparse_tag == IO_REPARSE_TAG_SYMLINK || d.reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
@@ -147,7 +235,7 @@ std::error_code write_all(HANDLE h, std::string_view bytes) {
     while (left > 0) {
         const DWORD chunk = static_cast<DWORD>(left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30));
         DWORD written = 0;
-        if (!WriteFile(h, p, chunk, &written, nullptr)) return last_error();
+        if (!os::WriteFile(h, p, chunk, &written, nullptr)) return last_error();
         if (written == 0) return std::make_error_code(std::errc::io_error);
         p += written;
         left -= written;
@@ -250,8 +338,8 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
     if (!target) return failure(last_error());
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD got =
-            GetFinalPathNameByHandleW(target.get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+        const DWORD got = os::GetFinalPathNameByHandleW(target.get(), name.data(), static_cast<DWORD>(name.size()),
+                                                        FILE_NAME_NORMALIZED);
         if (got == 0) return failure(last_error());
         if (got < name.size()) {
             name.resize(got);
@@ -269,7 +357,8 @@ Result<fs::path, std::error_code> resolve_links(const fs::path& path) {
 bool may_replace(const fs::path& path, const FileInfo& info) {
     if ((info.mode & 0222) == 0) return false;
     // Opening for writing changes nothing, and asks the file's ACL.
-    Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
     return static_cast<bool>(h) || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
@@ -310,8 +399,8 @@ bool racy(const FileStamp& stamp) {
 std::string random_name(std::size_t length) {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::vector<unsigned char> random(length);
-    if (length > 0 && !BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(length),
-                                                      BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (length > 0 && !BCRYPT_SUCCESS(os::BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(length),
+                                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
         // Names are created exclusively: a guessable one only makes the
         // creation try another.
         static std::atomic<std::uint64_t> counter{0};
@@ -340,8 +429,8 @@ namespace {
 // tells a save under way from the leftover of a writer that was killed (the
 // system closes a dead process's handles).
 Handle create_new(const fs::path& path, DWORD& error) {
-    Handle h(CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     error = h ? ERROR_SUCCESS : GetLastError();
     return h;
 }
@@ -360,7 +449,7 @@ std::error_code rename_open_file(HANDLE h, const fs::path& to, bool over) {
     info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     for (int tries = 0;; ++tries) {
-        if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return {};
+        if (os::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return {};
         const DWORD code = GetLastError();
         if (!is_passing(code) || tries + 1 >= kPassingTries) return error_of(code);
         Sleep(kPassingWaitMs);
@@ -370,34 +459,34 @@ std::error_code rename_open_file(HANDLE h, const fs::path& to, bool over) {
 void delete_open_file(HANDLE h) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+    os::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Gives the new file the attributes of the one it replaces that say what
 // the file is (read-only, hidden, system, not indexed); its ACL comes from
 // its folder, as for any file made there.
 void copy_attributes(HANDLE h, const fs::path& from, NotKept& lost) {
-    const DWORD attributes = GetFileAttributesW(from.c_str());
+    const DWORD attributes = os::GetFileAttributesW(from.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
     const DWORD wanted = attributes & kept;
     if (!wanted) return;
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    if (!os::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
         lost.permissions = true;
         return;
     }
     basic.FileAttributes = (basic.FileAttributes & ~kept) | wanted;
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) lost.permissions = true;
+    if (!os::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) lost.permissions = true;
 }
 
 void make_read_only(HANDLE h) {
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return;
+    if (!os::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return;
     basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
-    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    os::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
 }
 
 } // namespace
@@ -421,7 +510,7 @@ Result<Replacement, std::error_code> Replacement::write(const fs::path& target, 
     }
     made.fd_ = file.release();
     if (auto ec = write_all(made.fd_, bytes)) return failure(ec);
-    if (!FlushFileBuffers(made.fd_)) return failure(last_error());
+    if (!os::FlushFileBuffers(made.fd_)) return failure(last_error());
     auto d = describe(made.fd_);
     if (!d) return failure(last_error());
     made.stamp_ = d->stamp;
@@ -458,13 +547,14 @@ void remove_abandoned_temporaries(const fs::path& target) {
     const std::string name = linecomb::utf8_of(target.filename());
     std::error_code ec;
     std::vector<fs::path> found;
+    if (os::faulted("FindFirstFileW")) return;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (is_temporary_of(linecomb::utf8_of(it->path().filename()), name)) found.push_back(it->path());
     // A writer still under way holds its file open without sharing deletion:
     // only a dead writer's file can be deleted.
     for (const auto& leftover : found) {
-        Handle h(CreateFileW(leftover.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle h(os::CreateFileW(leftover.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!h) continue;
         auto d = describe(h.get());
         if (d && d->info.regular && d->info.links == 1) delete_open_file(h.get());
@@ -473,8 +563,8 @@ void remove_abandoned_temporaries(const fs::path& target) {
 
 Result<InPlaceFile, std::error_code> InPlaceFile::open(const fs::path& path) {
     InPlaceFile file;
-    Handle h(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return failure(last_error());
     auto d = describe(h.get());
     if (!d) return failure(last_error());
@@ -492,10 +582,10 @@ InPlaceFile::~InPlaceFile() {
 
 std::error_code InPlaceFile::write(std::string_view bytes) {
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(fd_, start, nullptr, FILE_BEGIN)) return last_error();
+    if (!os::SetFilePointerEx(fd_, start, nullptr, FILE_BEGIN)) return last_error();
     if (auto ec = write_all(fd_, bytes)) return ec;
-    if (!SetEndOfFile(fd_)) return last_error();
-    if (!FlushFileBuffers(fd_)) return last_error();
+    if (!os::SetEndOfFile(fd_)) return last_error();
+    if (!os::FlushFileBuffers(fd_)) return last_error();
     auto d = describe(fd_);
     if (!d) return last_error();
     stamp_ = d->stamp;
@@ -508,6 +598,7 @@ void sync_directory(const fs::path&) {}
 
 // The folders inherit the ACL of the user's own folder they are made in.
 void create_private_dirs(const fs::path& dir) {
+    if (os::faulted("CreateDirectoryW")) return;
     std::error_code ignored;
     fs::create_directories(dir, ignored);
 }
@@ -521,8 +612,8 @@ namespace {
 constexpr DWORD kHeldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 
 Handle open_folder(const fs::path& path, DWORD access, DWORD share) {
-    return Handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return Handle(os::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 } // namespace
@@ -530,7 +621,7 @@ Handle open_folder(const fs::path& path, DWORD access, DWORD share) {
 PrivateDir PrivateDir::claim(const fs::path& name, const PrivateDir* parent, bool create) {
     if (parent && !*parent) return {};
     const fs::path path = parent ? parent->path_ / name : name;
-    if (create && !CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    if (create && !os::CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
     Handle h = open_folder(path, kHeldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!h) return {};
     auto d = describe(h.get());
@@ -571,7 +662,7 @@ std::error_code write_new(const fs::path& dir, const std::string& name, std::spa
     std::error_code ec;
     for (std::string_view piece : pieces)
         if ((ec = write_all(out.get(), piece))) break;
-    if (!ec && !FlushFileBuffers(out.get())) ec = last_error();
+    if (!ec && !os::FlushFileBuffers(out.get())) ec = last_error();
     if (ec) delete_open_file(out.get());
     return ec;
 }
@@ -585,7 +676,7 @@ Result<std::string, std::error_code> read_all(HANDLE h, std::size_t size) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, std::size_t{1} << 30));
         DWORD got = 0;
-        if (!ReadFile(h, bytes.data() + used, want, &got, nullptr)) return failure(last_error());
+        if (!os::ReadFile(h, bytes.data() + used, want, &got, nullptr)) return failure(last_error());
         if (got == 0) break;
         used += got;
     }
@@ -606,8 +697,8 @@ Result<std::string, std::error_code> read_regular(HANDLE h, FileStamp* stamp) {
 
 Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& from) const {
     if (fd_ == kNoFile) return failure(std::make_error_code(std::errc::bad_file_descriptor));
-    Handle in(CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr));
+    Handle in(
+        os::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!in) return failure(last_error());
     auto before = describe(in.get());
     if (!before) return failure(last_error());
@@ -641,7 +732,7 @@ Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::s
 
 std::vector<std::string> PrivateDir::names() const {
     std::vector<std::string> found;
-    if (fd_ == kNoFile) return found;
+    if (fd_ == kNoFile || os::faulted("FindFirstFileW")) return found;
     std::error_code ec;
     for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
         found.push_back(linecomb::utf8_of(it->path().filename()));
@@ -649,13 +740,13 @@ std::vector<std::string> PrivateDir::names() const {
 }
 
 void PrivateDir::remove_dir(const std::string& name) const {
-    if (fd_ != kNoFile) RemoveDirectoryW((path_ / wide(name)).c_str());
+    if (fd_ != kNoFile) os::RemoveDirectoryW((path_ / wide(name)).c_str());
 }
 
 std::error_code PrivateDir::rename(const std::string& from, const std::string& to) const {
     for (int tries = 0;; ++tries) {
-        if (MoveFileExW((path_ / wide(from)).c_str(), (path_ / wide(to)).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (os::MoveFileExW((path_ / wide(from)).c_str(), (path_ / wide(to)).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return {};
         const DWORD code = GetLastError();
         if (!is_passing(code) || tries + 1 >= kPassingTries) return error_of(code);
@@ -664,12 +755,12 @@ std::error_code PrivateDir::rename(const std::string& from, const std::string& t
 }
 
 std::error_code PrivateDir::link(const std::string& from, const std::string& to) const {
-    if (!CreateHardLinkW((path_ / wide(to)).c_str(), (path_ / wide(from)).c_str(), nullptr)) return last_error();
+    if (!os::CreateHardLinkW((path_ / wide(to)).c_str(), (path_ / wide(from)).c_str(), nullptr)) return last_error();
     return {};
 }
 
 void PrivateDir::remove(const std::string& name) const {
-    if (fd_ != kNoFile) DeleteFileW((path_ / wide(name)).c_str());
+    if (fd_ != kNoFile) os::DeleteFileW((path_ / wide(name)).c_str());
 }
 
 bool PrivateDir::try_lock() const {
@@ -688,8 +779,8 @@ void PrivateDir::remove_temporaries() const {
     for (const std::string& name : names()) {
         if (!is_private_temporary(name)) continue;
         const fs::path path = path_ / wide(name);
-        Handle h(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle h(os::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!h) continue;
         auto d = describe(h.get());
         if (d && d->info.regular) delete_open_file(h.get());
@@ -700,8 +791,8 @@ void PrivateDir::sync() const {}
 
 Result<std::string, std::error_code> PrivateDir::read(const std::string& name) const {
     if (fd_ == kNoFile) return failure(std::make_error_code(std::errc::bad_file_descriptor));
-    Handle h(CreateFileW((path_ / wide(name)).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle h(os::CreateFileW((path_ / wide(name)).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return failure(last_error());
     return read_regular(h.get(), nullptr);
 }
@@ -709,12 +800,12 @@ Result<std::string, std::error_code> PrivateDir::read(const std::string& name) c
 Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* stamp, bool follow) {
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (!follow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    Handle h(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!h) {
         const DWORD code = GetLastError();
         // A folder opens only with backup semantics: say what it is.
         if (code == ERROR_ACCESS_DENIED) {
-            const DWORD attributes = GetFileAttributesW(path.c_str());
+            const DWORD attributes = os::GetFileAttributesW(path.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return failure(std::make_error_code(std::errc::invalid_argument));
         }

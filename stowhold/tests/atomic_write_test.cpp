@@ -1,7 +1,9 @@
 #include "stowhold/atomic_write.hpp"
 
 #include "stowhold/backup.hpp"
+#include "stowhold/disk_state.hpp"
 #include "testsupport/scoped_env.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -10,9 +12,16 @@
 #include <cstring>
 #include <csignal>
 #include <cstdint>
+#include <string>
+#include <array>
+#include <optional>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
-#include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -20,9 +29,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <array>
-#include <optional>
-#include <vector>
+#endif
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,10 +37,28 @@ using stowhold::write_atomic;
 using testsupport::read_file;
 using testsupport::write_file;
 
+// On Windows only the read-only attribute shows: 0444 or 0666.
 unsigned mode_of(const fs::path& p) {
+#ifdef _WIN32
+    std::error_code ec;
+    const auto perms = fs::status(p, ec).permissions();
+    EXPECT_FALSE(ec) << p;
+    return static_cast<unsigned>(perms) & 07777;
+#else
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
+#endif
+}
+
+// How a file with the permission bits `mode` shows here: on Windows only
+// whether it may be written.
+unsigned shown(unsigned mode) {
+#ifdef _WIN32
+    return (mode & 0222) ? 0666u : 0444u;
+#else
+    return mode;
+#endif
 }
 
 // Whether a save left a temporary file of its own in `dir`.
@@ -46,7 +71,7 @@ bool temporary_left(const fs::path& dir) {
 class StowholdAtomicWrite : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    testsupport::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    testsupport::ScopedEnv data{testsupport::kDataHomeVariable, (dir / "data").string()};
     fs::path file = dir / "notes.txt";
 };
 
@@ -57,11 +82,18 @@ stowhold::Replaced replace(const fs::path& file, std::string_view text, unsigned
 }
 
 std::uint64_t inode_of(const fs::path& p) {
+#ifdef _WIN32
+    const stowhold::DiskState state = stowhold::DiskState::observe(p);
+    EXPECT_EQ(state.kind, stowhold::DiskState::Kind::File) << p;
+    return state.stamp.inode;
+#else
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_ino;
+#endif
 }
 
+#ifndef _WIN32
 std::optional<std::string> xattr(const fs::path& p, const char* name) {
     std::string value(4096, '\0');
     const ssize_t n = ::lgetxattr(p.c_str(), name, value.data(), value.size());
@@ -87,20 +119,26 @@ std::string acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
 }
 constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20,
                         kNoId = 0xffffffff;
+#endif
 
 TEST_F(StowholdAtomicWrite, CreatesAFileWithTheUsualPermissions) {
+#ifndef _WIN32
     const mode_t old = ::umask(022);
+#endif
     EXPECT_FALSE(write_atomic(file, "hello\n"));
+#ifndef _WIN32
     ::umask(old);
+#endif
     EXPECT_EQ(read_file(file), "hello\n");
-    EXPECT_EQ(mode_of(file), 0644u);
+    EXPECT_EQ(mode_of(file), shown(0644u));
     EXPECT_FALSE(temporary_left(dir.path()));
 }
 
 TEST_F(StowholdAtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
+    SKIP_ON_WINDOWS("files have no permission bits there, only the read-only attribute");
     for (unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
         write_file(file, "old");
-        ::chmod(file.c_str(), mode);
+        ASSERT_TRUE(testsupport::set_mode(file, mode));
         EXPECT_FALSE(write_atomic(file, "new text"));
         EXPECT_EQ(read_file(file), "new text");
         EXPECT_EQ(mode_of(file), mode);
@@ -110,11 +148,12 @@ TEST_F(StowholdAtomicWrite, ReplacesContentAndKeepsEveryPermissionBit) {
 
 TEST_F(StowholdAtomicWrite, RefusesAReadOnlyFile) {
     write_file(file, "protected");
-    ::chmod(file.c_str(), 0444);
+    ASSERT_TRUE(testsupport::set_mode(file, 0444));
     EXPECT_EQ(write_atomic(file, "overwritten"), std::errc::permission_denied);
     EXPECT_EQ(read_file(file), "protected");
     EXPECT_EQ(mode_of(file), 0444u);
     EXPECT_FALSE(temporary_left(dir.path()));
+    testsupport::set_mode(file, 0644); // Windows removes no read-only file
 }
 
 // Files whose names a save might once have used are the user's: a plain
@@ -124,6 +163,9 @@ TEST_F(StowholdAtomicWrite, FilesBesideTheTargetAreNeverTouched) {
     const fs::path beside = dir / "notes.txt.new";
     const fs::path victim = dir / "victim.txt";
     for (const char* kind : {"file", "symbolic link", "hard link"}) {
+#ifdef _WIN32
+        if (kind == std::string("symbolic link")) continue; // needs a privilege there
+#endif
         write_file(victim, "victim");
         write_file(file, "old");
         fs::remove(beside);
@@ -145,9 +187,10 @@ TEST_F(StowholdAtomicWrite, FilesBesideTheTargetAreNeverTouched) {
 }
 
 TEST_F(StowholdAtomicWrite, SymbolicLinkStaysALink) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege there");
     fs::create_directories(dir / "real");
     write_file(dir / "real" / "target.txt", "old");
-    ::chmod((dir / "real" / "target.txt").c_str(), 0640);
+    testsupport::set_mode(dir / "real" / "target.txt", 0640);
     fs::create_symlink("real/target.txt", dir / "hop.txt"); // relative
     fs::create_symlink(dir / "hop.txt", file);              // a chain of two
     EXPECT_FALSE(write_atomic(file, "through the link"));
@@ -160,6 +203,7 @@ TEST_F(StowholdAtomicWrite, SymbolicLinkStaysALink) {
 }
 
 TEST_F(StowholdAtomicWrite, DanglingLinkCreatesTheFileItNames) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege there");
     fs::create_symlink("made.txt", file);
     EXPECT_FALSE(write_atomic(file, "text"));
     EXPECT_TRUE(fs::is_symlink(file));
@@ -167,6 +211,7 @@ TEST_F(StowholdAtomicWrite, DanglingLinkCreatesTheFileItNames) {
 }
 
 TEST_F(StowholdAtomicWrite, LinkLoopIsAnError) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege there");
     fs::create_symlink("b", dir / "a");
     fs::create_symlink("a", dir / "b");
     EXPECT_TRUE(write_atomic(dir / "a", "x"));
@@ -180,6 +225,8 @@ TEST_F(StowholdAtomicWrite, MissingDirectoryIsAnError) {
 // A write that stops halfway (the file-size limit stands in for a full disk)
 // fails the save and leaves the file as it was.
 TEST_F(StowholdAtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
+    SKIP_ON_WINDOWS("no file-size limit there; the in-process fault loop fails writes with a full disk");
+#ifndef _WIN32
     write_file(file, "original");
     const std::string big(256 * 1024, 'x');
     struct rlimit old {};
@@ -194,10 +241,13 @@ TEST_F(StowholdAtomicWrite, FailedWriteLeavesFileAndNoTemporary) {
     EXPECT_EQ(ec, std::errc::file_too_large);
     EXPECT_EQ(read_file(file), "original");
     EXPECT_FALSE(temporary_left(dir.path()));
+#endif
 }
 
 // The real thing: a small file system that fills up.
 TEST_F(StowholdAtomicWrite, FullDiskLeavesFileAndNoTemporary) {
+    SKIP_ON_WINDOWS("needs a small file system mounted");
+#ifndef _WIN32
     const fs::path mount_point = dir / "small";
     fs::create_directory(mount_point);
     if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -211,6 +261,7 @@ TEST_F(StowholdAtomicWrite, FullDiskLeavesFileAndNoTemporary) {
     EXPECT_EQ(ec, std::errc::no_space_on_device);
     EXPECT_EQ(after, "original");
     EXPECT_FALSE(leftover);
+#endif
 }
 
 // A file with other names keeps them: with a backup it is written in place,
@@ -223,14 +274,14 @@ TEST_F(StowholdAtomicWrite, HardLinkedFileKeepsItsOtherNamesWhenItHasABackup) {
         const std::string where = std::to_string(backups) + " backups";
         fs::remove(other);
         write_file(file, "old text, longer than the new one");
-        ::chmod(file.c_str(), 0640);
+        testsupport::set_mode(file, 0640);
         fs::create_hard_link(file, other);
         const auto inode = inode_of(file);
 
         const stowhold::Replaced replaced = replace(file, "new text", backups);
         ASSERT_FALSE(replaced.error) << where;
         EXPECT_EQ(read_file(file), "new text") << where;
-        EXPECT_EQ(mode_of(file), 0640u) << where;
+        EXPECT_EQ(mode_of(file), shown(0640u)) << where;
         EXPECT_FALSE(temporary_left(dir.path())) << where;
         if (backups > 0) {
             EXPECT_EQ(inode_of(file), inode) << where;
@@ -250,6 +301,8 @@ TEST_F(StowholdAtomicWrite, HardLinkedFileKeepsItsOtherNamesWhenItHasABackup) {
 // full disk) is undone from the backup copy: both names hold the old text,
 // and the backups are as they were.
 TEST_F(StowholdAtomicWrite, HardLinkedFileWriteThatStopsHalfwayIsUndone) {
+    SKIP_ON_WINDOWS("no file-size limit there; the in-process fault loop fails the write in place");
+#ifndef _WIN32
     const fs::path other = dir / "other name.txt";
     write_file(file, "earlier");
     ASSERT_FALSE(replace(file, "original", 1).error);
@@ -272,12 +325,15 @@ TEST_F(StowholdAtomicWrite, HardLinkedFileWriteThatStopsHalfwayIsUndone) {
     EXPECT_EQ(read_file(stowhold::backup_path(file, 1)), "earlier");
     EXPECT_FALSE(temporary_left(dir.path()));
     EXPECT_FALSE(temporary_left(stowhold::backup_path(file, 1).parent_path()));
+#endif
 }
 
 // Extended attributes and the access control list go with the text; an ACL
 // the new file would take from its folder's default, where the old file had
 // none, does not.
 TEST_F(StowholdAtomicWrite, KeepsExtendedAttributesAndTheAccessControlList) {
+    SKIP_ON_WINDOWS("POSIX extended attributes and access control lists");
+#ifndef _WIN32
     write_file(file, "old");
     ::chmod(file.c_str(), 0640);
     if (::lsetxattr(file.c_str(), "user.origin", "from the web", 12, 0) != 0)
@@ -309,12 +365,15 @@ TEST_F(StowholdAtomicWrite, KeepsExtendedAttributesAndTheAccessControlList) {
     EXPECT_EQ(xattr(file, "system.posix_acl_access"), std::nullopt);
     EXPECT_EQ(mode_of(file), 0640u);
     EXPECT_EQ(xattr(file, "user.origin"), "from the web");
+#endif
 }
 
 // The owner and group go with the text where this process may give them; a
 // save by another user (who may write the file, not own it) says what the
 // file lost, and widens no rights.
 TEST_F(StowholdAtomicWrite, KeepsTheOwnerOrSaysItCouldNot) {
+    SKIP_ON_WINDOWS("owners, groups and another user are POSIX");
+#ifndef _WIN32
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
     constexpr uid_t kNobody = 65534;
     ::chmod(dir.path().c_str(), 0777);
@@ -359,6 +418,7 @@ TEST_F(StowholdAtomicWrite, KeepsTheOwnerOrSaysItCouldNot) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody);
     EXPECT_EQ(mode_of(file), 0666u);
+#endif
 }
 
 // Temporary files of this file's saves whose writer is gone are removed by
@@ -371,8 +431,7 @@ TEST_F(StowholdAtomicWrite, RemovesOnlyTemporaryFilesOfSavesThatAreGone) {
     write_file(victim, "victim");
     const std::string ours = ".notes.txt.AbCdEf012345.quillary-tmp";
     const std::string locked = ".notes.txt.LiveWriter00.quillary-tmp";
-    const std::vector<std::string> kept{
-        ".notes.txt.LinkToVictim.quillary-tmp", // a symbolic link
+    std::vector<std::string> kept{
         ".notes.txt.HardLinkedxx.quillary-tmp", // a second name of another file
         ".notes.txt.AFolderxxxxx.quillary-tmp", // a folder
         ".notes.txt.short.quillary-tmp",        // not the shape of ours
@@ -382,13 +441,21 @@ TEST_F(StowholdAtomicWrite, RemovesOnlyTemporaryFilesOfSavesThatAreGone) {
         locked,
     };
     write_file(dir / ours, "left by a killed save");
-    fs::create_symlink(victim, dir / kept[0]);
-    fs::create_hard_link(victim, dir / kept[1]);
-    fs::create_directory(dir / kept[2]);
-    for (std::size_t i = 3; i < kept.size(); ++i) write_file(dir / kept[i], "someone's");
+    fs::create_hard_link(victim, dir / kept[0]);
+    fs::create_directory(dir / kept[1]);
+    for (std::size_t i = 2; i < kept.size(); ++i) write_file(dir / kept[i], "someone's");
+#ifdef _WIN32
+    // As a save under way holds it: open, sharing no deletion.
+    const HANDLE live = CreateFileW((dir / locked).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+#else
+    kept.push_back(".notes.txt.LinkToVictim.quillary-tmp"); // a symbolic link
+    fs::create_symlink(victim, dir / kept.back());
     const int live = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0); // as a save under way holds it
+#endif
     // And a copy in the backup folder, left by a save killed while backing up.
     stowhold::ensure_backup_dir(file);
     const fs::path backups = stowhold::backup_path(file, 1).parent_path();
@@ -400,7 +467,12 @@ TEST_F(StowholdAtomicWrite, RemovesOnlyTemporaryFilesOfSavesThatAreGone) {
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(dir / name))) << name;
     EXPECT_EQ(read_file(victim), "victim");
 
-    ::close(live); // its writer is gone now
+    // Its writer is gone now.
+#ifdef _WIN32
+    CloseHandle(live);
+#else
+    ::close(live);
+#endif
     ASSERT_FALSE(replace(file, "new text", 1).error);
     EXPECT_FALSE(fs::exists(dir / locked));
     EXPECT_EQ(read_file(file), "new text");

@@ -1,14 +1,18 @@
 #include "stowhold/journal.hpp"
 
 #include "stowhold/disk_state.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
+#include "testsupport/vanishing_process.hpp"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -20,10 +24,12 @@ using stowhold::LeftJournals;
 using testsupport::read_file;
 using testsupport::write_file;
 
+#ifndef _WIN32
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+#endif
 
 JournalEntry sample() {
     JournalEntry entry;
@@ -78,18 +84,16 @@ protected:
         return found;
     }
 
-    // A run that keeps `entry` and ends without cleaning up, as a killed one.
+    // A run that keeps `entry` and ends without cleaning up, as a killed one:
+    // the journal stays, and its folder's lock is free.
     void killed_run_keeping(const JournalEntry& entry) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto session = JournalSession::start(root);
-            if (!session || session->keep(1, entry)) ::_exit(1);
-            ::_exit(0); // no destructors: the journal stays
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        write_file(dir / "to keep", stowhold::encode_journal(entry));
+        const fs::path in_root = root.lexically_relative(dir.path());
+        testsupport::in_vanishing_process(dir, [&](const fs::path& shared) {
+            const auto kept = stowhold::decode_journal(read_file(shared / "to keep"));
+            auto session = JournalSession::start(shared / in_root);
+            std::_Exit(kept && session && !session->keep(1, *kept) ? 0 : 1); // the journal stays
+        });
     }
 };
 
@@ -99,12 +103,16 @@ TEST_F(StowholdJournalFolder, ARunKeepsItsJournalsPrivatelyAndLeavesNothing) {
     {
         auto session = JournalSession::start(root);
         ASSERT_TRUE(session);
+#ifndef _WIN32
         EXPECT_EQ(mode_of(root), 0700u);
         EXPECT_EQ(mode_of(session->folder()), 0700u);
+#endif
         ASSERT_FALSE(session->keep(7, sample()));
         ASSERT_FALSE(session->keep(7, sample())) << "kept again over the first";
         const fs::path journal = session->folder() / "7.journal";
+#ifndef _WIN32
         EXPECT_EQ(mode_of(journal), 0600u);
+#endif
         EXPECT_TRUE(same(*stowhold::decode_journal(read_file(journal)), sample()));
         EXPECT_EQ(fs::directory_iterator(session->folder()) == fs::directory_iterator(), false);
 
@@ -138,6 +146,7 @@ TEST_F(StowholdJournalFolder, JournalsOfAGoneRunAreOfferedOnce) {
 
 // Folders that are links or not the user's own are never used.
 TEST_F(StowholdJournalFolder, LinksAndForeignFoldersAreNotUsed) {
+    SKIP_ON_WINDOWS("links to folders need a privilege there, and folders have no owner bits to check");
     fs::create_directories(dir / "elsewhere");
     fs::create_directories(root.parent_path());
     fs::create_directory_symlink(dir / "elsewhere", root);
@@ -152,12 +161,14 @@ TEST_F(StowholdJournalFolder, LinksAndForeignFoldersAreNotUsed) {
     fs::create_directory_symlink(dir / "moved", root / "run-planted");
     EXPECT_TRUE(LeftJournals::find(root).journals().empty());
 
+#ifndef _WIN32
     if (::geteuid() == 0) {
         fs::remove(root / "run-planted");
         fs::rename(dir / "moved", real);
         ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
         EXPECT_TRUE(LeftJournals::find(root).journals().empty()) << "another user's folder was used";
     }
+#endif
 }
 
 TEST_F(StowholdJournalFolder, TellsWhetherTheFileChangedSince) {

@@ -5,17 +5,18 @@
 
 #include "stowhold/journal.hpp"
 #include "stowhold/path.hpp"
+#include "testsupport/skip_on_windows.hpp"
 #include "testsupport/temp_dir.hpp"
+#include "testsupport/vanishing_process.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -61,18 +62,23 @@ protected:
         return found;
     }
 
+    // The one journal there, once it reads back whole: Windows may refuse to
+    // open it for a moment while it is renamed into place.
+    std::optional<stowhold::JournalEntry> only_journal() const {
+        const auto found = journals();
+        if (found.size() != 1) return std::nullopt;
+        return stowhold::decode_journal(read_file(found.front()));
+    }
+
     // A run that keeps `entry` and ends without cleaning up, as a killed one.
     void killed_run_keeping(const stowhold::JournalEntry& entry) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto session = stowhold::JournalSession::start(root);
-            if (!session || session->keep(1, entry)) ::_exit(1);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        write_file(dir / "to keep", stowhold::encode_journal(entry));
+        const fs::path in_root = root.lexically_relative(dir.path());
+        testsupport::in_vanishing_process(dir, [&](const fs::path& shared) {
+            const auto kept = stowhold::decode_journal(read_file(shared / "to keep"));
+            auto session = stowhold::JournalSession::start(shared / in_root);
+            std::_Exit(kept && session && !session->keep(1, *kept) ? 0 : 1); // the journal stays
+        });
     }
 
     stowhold::JournalEntry kept_over_file(const std::string& text) const {
@@ -95,9 +101,8 @@ TEST_F(QuillaryRecovery, UnsavedWorkIsKeptAfterARestAndGoesWhenSaved) {
     app.keep_journals(now);
     EXPECT_TRUE(journals().empty()) << "kept before the text rested";
     EXPECT_TRUE(app.journals_busy());
-    ASSERT_TRUE(frames_until(app, [&] { return journals().size() == 1; }));
-    const auto kept = stowhold::decode_journal(read_file(journals().front()));
-    ASSERT_TRUE(kept);
+    std::optional<stowhold::JournalEntry> kept;
+    ASSERT_TRUE(frames_until(app, [&] { return (kept = only_journal()).has_value(); }));
     EXPECT_EQ(kept->text, "k 2\n");
     EXPECT_EQ(kept->base, "k 1\n");
     EXPECT_EQ(fs::path(kept->file), stowhold::normalised_absolute(file));
@@ -145,6 +150,7 @@ TEST_F(QuillaryRecovery, KeptWhileTypingGoesOnAndNothingLeftAtTheEnd) {
 // A journal that cannot be written is said once in the tab, and editing and
 // saving go on.
 TEST_F(QuillaryRecovery, AJournalThatCannotBeWrittenIsSaidOnce) {
+    SKIP_ON_WINDOWS("a run holds its journal folder open there: it cannot be taken away to make the writes fail");
     write_file(file, "k 1\n");
     EditorApp app({file}, {}, {}, options());
     ASSERT_TRUE(app.journal_folder());
@@ -184,9 +190,10 @@ TEST_F(QuillaryRecovery, WorkOfAGoneRunIsRecoveredIntoTheFilesTab) {
     ASSERT_EQ(app.tab_count(), 1u) << "the file was opened twice";
     EXPECT_TRUE(app.tab(0).is_modified());
     EXPECT_EQ(app.tab(0).text(), "k recovered\n");
-    ASSERT_TRUE(frames_until(app, [&] { return journals().size() == 1; }));
+    std::optional<stowhold::JournalEntry> kept;
+    ASSERT_TRUE(frames_until(app, [&] { return (kept = only_journal()).has_value(); }));
     EXPECT_NE(journals().front().parent_path().filename(), fs::path(offer.file->filename()));
-    EXPECT_EQ(stowhold::decode_journal(read_file(journals().front()))->text, "k recovered\n")
+    EXPECT_EQ(kept->text, "k recovered\n")
         << "the journal left is this run's own";
 
     app.undo();
@@ -254,8 +261,9 @@ TEST_F(QuillaryRecovery, UntitledShownAndDiscardedWork) {
         }
     }
     EXPECT_TRUE(app.recovery_offers().empty());
-    ASSERT_TRUE(frames_until(app, [&] { return journals().size() == 1; }));
-    EXPECT_EQ(stowhold::decode_journal(read_file(journals().front()))->text, "typed 1\n")
+    std::optional<stowhold::JournalEntry> kept;
+    ASSERT_TRUE(frames_until(app, [&] { return (kept = only_journal()).has_value(); }));
+    EXPECT_EQ(kept->text, "typed 1\n")
         << "only this run's journal of the recovered work is left";
 }
 
