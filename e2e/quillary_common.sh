@@ -51,6 +51,12 @@ Q_REST_Y=600
 # q_start ARGS...: starts the program on ARGS and waits until it shows its
 # first title; the pointer rests over the window so its shortcuts work.
 q_start() {
+    # Wine's desktop belongs to its server, bound to the display the server
+    # first drew on (or to none): a server of this display's own.
+    if q_on_wine; then
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+    fi
     e2e_start ${Q_WINE:+"$Q_WINE"} "$Q_APP" "$@"
     e2e_wait_window 'quillary$'
     e2e_move "$Q_REST_X" "$Q_REST_Y"
