@@ -27,11 +27,13 @@ for i in $(seq 1 8); do
 done
 sleep 1
 q_shot scrolling
-# The view moves while the pointer holds still.
+# The view moves while the pointer holds still. The rows repeat every 71
+# pixels, so a scroll of whole sections changes only their numbers: the
+# scroll bar is in the picture too, and any change counts.
 sleep 0.5
 q_shot scrolling_on
-q_diff scrolling scrolling_on 990x600+10+60
-[ "$Q_COUNT" -gt 1000 ] || { xdotool mouseup 1; e2e_fail "the view stood still under a held drag ($Q_COUNT pixels changed)"; }
+q_diff scrolling scrolling_on 1004x600+10+60
+[ "$Q_COUNT" -gt 100 ] || { xdotool mouseup 1; e2e_fail "the view stood still under a held drag ($Q_COUNT pixels changed)"; }
 # Long enough to reach the end at any frame rate the display gives.
 sleep 8
 for i in $(seq 1 4); do
