@@ -24,5 +24,7 @@ status=0
 # Every test program under wine, then the journeys of the program itself
 # (under wine, on a private Xvfb each).
 ctest --test-dir "$out/build" --output-on-failure -j2 --timeout 900 || status=$?
+# What the in-process fault loop covered against the Windows file layer.
+grep -h '^\[fault points\]' "$out/build/Testing/Temporary/LastTest.log" | tr -d '\r' || true
 wineserver -k >/dev/null 2>&1 || true
 exit "$status"
