@@ -13,10 +13,13 @@ const std::string& text() {
     return t;
 }
 
+// As a file is opened: the bytes read are held shared, and the document
+// keeps them.
 void Read(benchmark::State& state) {
-    const std::string& bytes = text();
+    static const auto shared = std::make_shared<const std::string>(text());
+    const std::string& bytes = *shared;
     for (auto _ : state) {
-        auto doc = quillary::Document::load(bytes);
+        auto doc = quillary::Document::load(shared);
         benchmark::DoNotOptimize(doc);
         state.PauseTiming(); // freeing the tree is not reading it
         { auto gone = std::move(doc); }
@@ -42,7 +45,7 @@ void WriteIntoWarmBuffer(benchmark::State& state) {
     out.reserve(text().size() + 64);
     for (auto _ : state) {
         out.clear();
-        for (const auto& e : doc->entries) out += e.key + ' ' + e.value + '\n';
+        for (const auto& e : doc->entries) (((out += e.key()) += ' ') += e.value()) += '\n';
         for (const auto& s : doc->sections) quillary::write_section(out, s, 1);
         benchmark::DoNotOptimize(out.data());
     }

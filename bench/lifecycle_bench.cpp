@@ -45,7 +45,7 @@ Shared open_shared(stowhold::DocumentStore& store, std::size_t bytes) {
 void edit_one_entry(Shared& doc, std::size_t n) {
     doc.edit([n](auto& d) {
         auto& sections = d.value_mut().sections;
-        sections.mut(sections.size() / 2).entries.mut(5).value = "edited " + std::to_string(n);
+        sections.mut(sections.size() / 2).entries.mut(5).set_value("edited " + std::to_string(n));
     });
 }
 

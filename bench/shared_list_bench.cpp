@@ -83,7 +83,7 @@ void FirstChangeAfterCopy(benchmark::State& state) {
     const Counted counted;
     for (auto _ : state) {
         List step = list;
-        step.mut(at[k++ % at.size()]).value = "changed";
+        step.mut(at[k++ % at.size()]).set_value("changed");
         benchmark::DoNotOptimize(step.identity());
     }
     counted.report(state);
@@ -107,7 +107,7 @@ void Iterate(benchmark::State& state) {
     const List& list = flat(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::size_t sum = 0;
-        for (const Entry& e : list) sum += e.value.size();
+        for (const Entry& e : list) sum += e.value().size();
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * list.size()));
@@ -118,7 +118,7 @@ void Index(benchmark::State& state) {
     const std::vector<std::size_t> at = random_indices(list.size());
     for (auto _ : state) {
         std::size_t sum = 0;
-        for (std::size_t i : at) sum += list[i].value.size();
+        for (std::size_t i : at) sum += list[i].value().size();
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * at.size()));

@@ -88,7 +88,7 @@ void TypeIntoOneValue(benchmark::State& state) {
         const quillary::Tab& tab = *app.active_tab();
         doc_bytes = static_cast<double>(fs::file_size(file));
         const std::size_t middle = tab.document().sections.size() / 2;
-        quillary::command::SetValue set{{middle}, 5, tab.document().sections[middle].entries[5].value};
+        quillary::command::SetValue set{{middle}, 5, std::string(tab.document().sections[middle].entries[5].value())};
         app.follow_outside_changes();
         const double heap_before = bench::heap_bytes();
         const double resident_before = bench::resident_bytes();
@@ -124,7 +124,7 @@ void TypeIntoOneValue(benchmark::State& state) {
             if (app.journals_busy()) state.SkipWithError("the work was not kept");
         }
         for (std::size_t i = 0; i < app.tab_count(); ++i)
-            if (app.tab(i).document().sections[middle].entries[5].value != set.value)
+            if (app.tab(i).document().sections[middle].entries[5].value() != set.value)
                 state.SkipWithError("the typing did not reach every tab");
         state.ResumeTiming();
     }

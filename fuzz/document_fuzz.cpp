@@ -31,11 +31,14 @@ namespace {
 bool strip_line_end(quillary::SharedList<Entry>& entries) {
     bool changed = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const std::string& end = e.value.empty() ? e.key : e.value;
+        const auto [key, value] = entries[i].parts();
+        const std::string_view end = value.empty() ? key : value;
         if (end.empty() || end.back() != '\r') continue;
         Entry& m = entries.mut(i);
-        (m.value.empty() ? m.key : m.value).pop_back();
+        if (value.empty())
+            m.set_key(key.substr(0, key.size() - 1));
+        else
+            m.set_value(value.substr(0, value.size() - 1));
         changed = true;
     }
     return changed;
@@ -91,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing section by section gives the same text as writing the whole.
     std::string pieces;
     for (const Entry& e : first.entries) {
-        pieces += e.key;
-        if (!e.value.empty()) pieces += ' ' + e.value;
+        pieces += e.key();
+        if (!e.value().empty()) (pieces += ' ') += e.value();
         pieces += '\n';
     }
     for (const Section& s : first.sections) quillary::write_section(pieces, s, 1);

@@ -18,10 +18,10 @@ void apply(Document& document, const Command& command) {
     std::visit(
         overloaded{
             [&](const command::SetKey& c) {
-                if (Entry* entry = entry_at(document, c.path, c.entry)) entry->key = c.key;
+                if (Entry* entry = entry_at(document, c.path, c.entry)) entry->set_key(c.key);
             },
             [&](const command::SetValue& c) {
-                if (Entry* entry = entry_at(document, c.path, c.entry)) entry->value = c.value;
+                if (Entry* entry = entry_at(document, c.path, c.entry)) entry->set_value(c.value);
             },
             [&](const command::RenameSection& c) {
                 if (Section* section = document.section_at_mut(c.path)) section->name = c.name;

@@ -68,20 +68,46 @@ std::size_t list_footprint(const SharedList<T>& list, bool owned_only, Own&& own
     return bytes;
 }
 
-std::size_t entry_strings(const Entry& e) { return heap_of(e.key) + heap_of(e.value); }
+std::size_t entry_strings(const Entry& e) { return e.own_bytes(); }
+
+// The texts entries view are shared by every copy: they count once, and
+// never as one step's own.
+class KeptTexts {
+public:
+    void add(const SharedList<Entry>& list) {
+        const std::string* text = list.kept_text().get();
+        if (text == nullptr || text == last_) return;
+        last_ = text;
+        if (std::find(seen_.begin(), seen_.end(), text) == seen_.end()) seen_.push_back(text);
+    }
+    std::size_t bytes() const {
+        std::size_t sum = 0;
+        for (const std::string* text : seen_) sum += text->capacity() + 1;
+        return sum;
+    }
+
+private:
+    const std::string* last_ = nullptr;
+    std::vector<const std::string*> seen_;
+};
 
 std::size_t measure(const Document& doc, bool owned_only) {
-    std::size_t bytes = sizeof(Document) + list_footprint(doc.entries, owned_only, entry_strings);
+    KeptTexts texts;
+    const auto entries = [&](const SharedList<Entry>& list) {
+        if (!owned_only) texts.add(list);
+        return list_footprint(list, owned_only, entry_strings);
+    };
+    std::size_t bytes = sizeof(Document) + entries(doc.entries);
     std::vector<const SharedList<Section>*> work{&doc.sections};
     while (!work.empty()) {
         const SharedList<Section>* list = work.back();
         work.pop_back();
         bytes += list_footprint(*list, owned_only, [&](const Section& s) {
             if (!s.sections.empty()) work.push_back(&s.sections);
-            return heap_of(s.name) + list_footprint(s.entries, owned_only, entry_strings);
+            return heap_of(s.name) + entries(s.entries);
         });
     }
-    return bytes;
+    return bytes + texts.bytes();
 }
 
 } // namespace
@@ -107,7 +133,8 @@ void for_each_in(const SharedList<T>& list, F&& f) {
 template <class Line>
 void walk_entries(const SharedList<Entry>& entries, Line& line) {
     for_each_in(entries, [&](const Entry& e) {
-        line([&](auto& sink) { line_format::entry_line(sink, e.key, e.value); });
+        const Entry::Parts parts = e.parts();
+        line([&](auto& sink) { line_format::entry_line(sink, parts.key, parts.value); });
     });
 }
 

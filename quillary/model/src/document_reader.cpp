@@ -5,6 +5,8 @@
 #include "linecomb/parser.hpp"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace quillary {
 
@@ -19,11 +21,19 @@ struct OpenSection {
     std::size_t depth;
 };
 
+// Entries that view `text` in a list that keeps it.
+SharedList<Entry> keeping(std::vector<Entry> entries, const std::shared_ptr<const std::string>& text) {
+    SharedList<Entry> list(std::move(entries));
+    if (!list.empty()) list.keep_text(text);
+    return list;
+}
+
 // Moves the innermost open section into its parent: the open section below
 // it on the stack, or the document's top level.
-void close_innermost(std::vector<OpenSection>& stack, std::vector<Section>& top_level) {
+void close_innermost(std::vector<OpenSection>& stack, std::vector<Section>& top_level,
+                     const std::shared_ptr<const std::string>& text) {
     OpenSection& open = stack.back();
-    Section closed(std::move(open.name), std::move(open.entries), std::move(open.sections));
+    Section closed(std::move(open.name), keeping(std::move(open.entries), text), std::move(open.sections));
     stack.pop_back();
     (stack.empty() ? top_level : stack.back().sections).push_back(std::move(closed));
 }
@@ -64,6 +74,11 @@ private:
 } // namespace
 
 Document Document::from_string(std::string_view text) {
+    return from_text(std::make_shared<const std::string>(text));
+}
+
+Document Document::from_text(std::shared_ptr<const std::string> kept) {
+    const std::string_view text = *kept;
     linecomb::Parser parser;
     Warnings warnings;
     std::vector<OpenSection> stack;
@@ -85,8 +100,15 @@ Document Document::from_string(std::string_view text) {
         }
         entries->reserve(entries->size() + run.size());
         for (const std::string_view line : run) {
-            const auto [key, value] = line_format::split_entry(line);
-            entries->emplace_back(std::in_place, key, value);
+            // A line feed before and after: the line can be viewed where it
+            // is. Only the first line and an unended last one have to be
+            // copied.
+            if (line.data() != text.data() && line.data() + line.size() != text.data() + text.size()) {
+                entries->push_back(Entry::viewing(line.data()));
+            } else {
+                const auto [key, value] = line_format::split_entry(line);
+                entries->emplace_back(key, value);
+            }
         }
     };
 
@@ -98,7 +120,7 @@ Document Document::from_string(std::string_view text) {
             // Dropped: what follows stays in the section before it.
             warnings.subheader_without_header(line);
         } else if (const auto* header = std::get_if<linecomb::Header>(&std::get<linecomb::Line>(result))) {
-            while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections);
+            while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections, kept);
             stack.push_back({parser.path().back(), {}, {}, header->depth});
             entries = &stack.back().entries;
         }
@@ -107,9 +129,9 @@ Document Document::from_string(std::string_view text) {
 
     warnings.finish();
 
-    while (!stack.empty()) close_innermost(stack, top_sections);
+    while (!stack.empty()) close_innermost(stack, top_sections, kept);
     Document doc;
-    doc.entries = std::move(top_entries);
+    doc.entries = keeping(std::move(top_entries), kept);
     doc.sections = std::move(top_sections);
     return doc;
 }
@@ -118,6 +140,12 @@ stowhold::Result<Document, stowhold::Utf8Error> Document::load(std::string_view 
     if (auto bad = stowhold::first_invalid_utf8(bytes))
         return stowhold::failure(stowhold::Utf8Error{*bad});
     return from_string(bytes);
+}
+
+stowhold::Result<Document, stowhold::Utf8Error> Document::load(const std::shared_ptr<const std::string>& bytes) {
+    if (auto bad = stowhold::first_invalid_utf8(*bytes))
+        return stowhold::failure(stowhold::Utf8Error{*bad});
+    return from_text(bytes);
 }
 
 } // namespace quillary

@@ -39,8 +39,9 @@ void Finder::hit(const arbolet::NodePath& section, FindHit::Part part, std::size
 void Finder::look_at_entries(const SharedList<Entry>& entries, const arbolet::NodePath& path) {
     std::size_t i = 0;
     for (const Entry& entry : entries) {
-        if (matches(entry.key)) hit(path, FindHit::Part::Key, i);
-        if (matches(entry.value)) hit(path, FindHit::Part::Value, i);
+        const Entry::Parts parts = entry.parts();
+        if (matches(parts.key)) hit(path, FindHit::Part::Key, i);
+        if (matches(parts.value)) hit(path, FindHit::Part::Value, i);
         ++i;
     }
 }

@@ -14,6 +14,9 @@
 
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,11 +79,26 @@ struct Appender {
 
 // --- Reading ---------------------------------------------------------------
 
+// The first line feed in [from, end), or null. Lines are mostly short: a
+// call to memchr for each costs more than finding the end inline, sixteen
+// bytes at a time.
+inline const char* find_newline(const char* from, const char* end) {
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; end - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)))
+            return from + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+}
+
 // The line that starts at `pos`, without its line end; `pos` moves past the
 // line end. A carriage return belongs to the line end only right before a
 // line feed.
 inline std::string_view next_line(std::string_view text, std::size_t& pos) {
-    const auto* newline = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+    const char* newline = find_newline(text.data() + pos, text.data() + text.size());
     const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
     std::string_view line = text.substr(pos, end - pos);
     if (newline && !line.empty() && line.back() == '\r') line.remove_suffix(1);

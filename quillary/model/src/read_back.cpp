@@ -78,10 +78,11 @@ std::optional<std::string> unless_it_reads_back(const Write& write, const line_f
 // Most entries: a plain key and a one-line value. Only what this lets
 // through needs the full reading.
 bool plainly_reads_back(const Entry& entry) {
-    if (entry.key.empty() || entry.key.front() == '#') return false;
-    if (entry.key.find_first_of(" \t\r\n") != std::string::npos) return false;
-    if (entry.value.find('\n') != std::string::npos) return false;
-    return entry.value.empty() || entry.value.back() != '\r';
+    const auto [key, value] = entry.parts();
+    if (key.empty() || key.front() == '#') return false;
+    if (key.find_first_of(" \t\r\n") != std::string::npos) return false;
+    if (value.find('\n') != std::string::npos) return false;
+    return value.empty() || value.back() != '\r';
 }
 
 void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& section, ChangingRows& rows) {
@@ -99,8 +100,9 @@ void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& se
 std::optional<std::string> entry_reads_back_as(const Entry& entry) {
     // Written out and read back whole only where the quick look finds a doubt.
     if (plainly_reads_back(entry)) return std::nullopt;
-    return unless_it_reads_back([&](auto& sink) { line_format::entry_line(sink, entry.key, entry.value); },
-                                line_format::EntryLine{entry.key, entry.value});
+    const auto [key, value] = entry.parts();
+    return unless_it_reads_back([&](auto& sink) { line_format::entry_line(sink, key, value); },
+                                line_format::EntryLine{key, value});
 }
 
 std::optional<std::string> name_reads_back_as(std::string_view name, std::size_t depth) {

@@ -164,7 +164,7 @@ private:
     }
     void open(const piece::EntryLeaf& p) {
         for (std::size_t i = p.entries.size(); i-- > 0;)
-            push_line([&](LineSink& sink) { line_format::entry_line(sink, p.entries[i].key, p.entries[i].value); });
+            push_line([&, parts = p.entries[i].parts()](LineSink& sink) { line_format::entry_line(sink, parts.key, parts.value); });
     }
     void open(const piece::Sections& p) {
         const std::size_t from = pieces_.size();

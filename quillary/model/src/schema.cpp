@@ -67,7 +67,7 @@ Schema parse(std::string_view text) {
     Schema schema;
     // Sections and their entries are read like any document's, and ignored.
     for (const Entry& entry : Document::from_string(text).entries)
-        schema.types.insert_or_assign(entry.key, parse_type(entry.value));
+        schema.types.insert_or_assign(std::string(entry.key()), parse_type(entry.value()));
     return schema;
 }
 

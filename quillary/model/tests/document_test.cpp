@@ -15,7 +15,7 @@ using quillary::Section;
 } // namespace
 
 namespace quillary {
-void PrintTo(const Entry& e, std::ostream* os) { *os << '{' << e.key << '|' << e.value << '}'; }
+void PrintTo(const Entry& e, std::ostream* os) { *os << '{' << e.key() << '|' << e.value() << '}'; }
 } // namespace quillary
 
 namespace {
@@ -68,7 +68,7 @@ TEST(QuillaryDocumentText, LevelSkippingHeaderIsDroppedWithAWarning) {
               "Warning: subheader without header in line: ## early\n"
               "Warning: subheader without header in line: #### D\n");
     ASSERT_EQ(doc.entries.size(), 1u);
-    EXPECT_EQ(doc.entries[0].key, "k0");
+    EXPECT_EQ(doc.entries[0].key(), "k0");
     ASSERT_EQ(doc.sections.size(), 1u);
     const Section& b = doc.sections[0].sections[0];
     EXPECT_EQ(b.name, "B");
@@ -234,9 +234,11 @@ TEST(QuillaryDocumentSameText, AnswersAsComparingTheTextsWould) {
     const Document big = Document::from_string(numbered_sections(3000));
     Document edited = big;
     const std::size_t middle = big.sections.size() / 2;
-    edited.sections.mut(middle).entries.mut(0).value += "x";
+    Entry& first = edited.sections.mut(middle).entries.mut(0);
+    first.set_value(std::string(first.value()) + "x");
     Document undone = edited;
-    undone.sections.mut(middle).entries.mut(0).value.pop_back();
+    Entry& again = undone.sections.mut(middle).entries.mut(0);
+    again.set_value(again.value().substr(0, again.value().size() - 1));
     Document renamed_last = big;
     renamed_last.sections.mut(big.sections.size() - 1).name += "!";
     Document swapped = big;
@@ -273,7 +275,7 @@ TEST(QuillaryDocumentSameText, AnswersAsComparingTheTextsWould) {
     // Deep trees compare level by level, without recursion.
     const Document deep = nested(100000);
     Document deep_edited = deep;
-    deep_edited.sections.mut(0).sections.mut(0).entries.mut(0).value = "changed";
+    deep_edited.sections.mut(0).sections.mut(0).entries.mut(0).set_value("changed");
     EXPECT_TRUE(Document::same_text(deep, nested(100000)));
     EXPECT_FALSE(Document::same_text(deep, deep_edited));
 }
@@ -285,13 +287,13 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOwnsOnlyWhatChanged) {
     Document edited = big;
     EXPECT_EQ(edited.own_footprint(), sizeof(Document));
     const std::size_t middle = big.sections.size() / 2;
-    edited.sections.mut(middle).entries.mut(1).value = std::string(100, 'v');
+    edited.sections.mut(middle).entries.mut(1).set_value(std::string(100, 'v'));
     const std::size_t own = edited.own_footprint();
     EXPECT_GT(own, 100u);
     EXPECT_LT(own, 16u * 1024u);
     EXPECT_GT(big.footprint(), 100u * own);
     // The original holds what it held.
-    EXPECT_EQ(big.sections[middle].entries[1].value, "x");
+    EXPECT_EQ(big.sections[middle].entries[1].value(), "x");
 }
 
 // The same for a document that is one long list, as a log is: whatever the
@@ -303,7 +305,7 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOfOneLongListOwnsOnlyItsPath) {
         const char* what;
         void (*edit)(Document&);
     } edits[] = {
-        {"a value changed", [](Document& d) { d.entries.mut(200000).value = "changed"; }},
+        {"a value changed", [](Document& d) { d.entries.mut(200000).set_value("changed"); }},
         {"an entry added", [](Document& d) { d.entries.insert(123456, Entry("new", "entry")); }},
         {"an entry removed", [](Document& d) { d.entries.erase(300001); }},
     };
@@ -314,7 +316,7 @@ TEST(QuillaryDocumentFootprint, AnEditedCopyOfOneLongListOwnsOnlyItsPath) {
         EXPECT_LT(own, 64u * 1024u) << e.what;
         EXPECT_GT(big.footprint(), 100u * own) << e.what;
     }
-    EXPECT_EQ(big.entries[200000].value, "value");
+    EXPECT_EQ(big.entries[200000].value(), "value");
 }
 
 // Writing sizes its storage from a hint of the text's length; a hint far too

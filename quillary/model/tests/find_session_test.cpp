@@ -87,8 +87,8 @@ TEST(QuillaryFindSession, NarrowedCopyIsNeverOfAnOlderDocument) {
     EXPECT_EQ(shown.document.sections[0].name, "a");
     Document edited = before;
     apply(edited, *shown.carry_over(command::SetKey{{0}, 0, "ks"}));
-    EXPECT_EQ(edited.sections[0].entries[0].key, "ks");
-    EXPECT_EQ(edited.sections[1].entries[0].key, "k");
+    EXPECT_EQ(edited.sections[0].entries[0].key(), "ks");
+    EXPECT_EQ(edited.sections[1].entries[0].key(), "k");
 
     // Once the search has finished, b shows in a's place.
     EXPECT_TRUE(find.step({}, before, no_hurry).narrowed_moved);

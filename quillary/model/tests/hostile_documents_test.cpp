@@ -80,7 +80,7 @@ TEST_F(QuillaryHostileDocuments, FiveThousandNestedLevels) {
     app.redo();
     Document copy = tab.document();
     ASSERT_NE(copy.section_at_mut(innermost), nullptr);
-    EXPECT_EQ(copy.section_at_mut(innermost)->entries[1].value, "deep down");
+    EXPECT_EQ(copy.section_at_mut(innermost)->entries[1].value(), "deep down");
 
     save_and_check(app, text);
     // Moving the whole chain under a new top-level section deepens every level
@@ -108,7 +108,7 @@ TEST_F(QuillaryHostileDocuments, LineOfTenMegabytes) {
     EditorApp app({file});
     const Tab& tab = app.tab(0);
     ASSERT_EQ(tab.document().sections.size(), 1u);
-    const std::string value = tab.document().sections[0].entries[0].value;
+    const std::string value(tab.document().sections[0].entries[0].value());
     EXPECT_EQ(value.size(), 10u << 20);
     apply(app, command::SetValue{{0}, 0, value + " and more"});
     save_and_check(app, text);

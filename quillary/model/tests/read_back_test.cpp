@@ -35,9 +35,9 @@ TEST(QuillaryReadBack, EntriesThatDoNotReadBackAsTheyStand) {
     for (const Case& c : cases) {
         const auto got = quillary::entry_reads_back_as(c.entry);
         if (!c.reads_back)
-            EXPECT_FALSE(got) << c.entry.key << " " << c.entry.value << ": " << got.value_or("");
+            EXPECT_FALSE(got) << c.entry.key() << " " << c.entry.value() << ": " << got.value_or("");
         else
-            EXPECT_EQ(got.value_or("(as it stands)"), c.reads_back) << c.entry.key << " " << c.entry.value;
+            EXPECT_EQ(got.value_or("(as it stands)"), c.reads_back) << c.entry.key() << " " << c.entry.value();
     }
 }
 
@@ -73,8 +73,8 @@ TEST(QuillaryReadBack, RowsThatChangeAreCountedInTheOrderOfTheText) {
     quillary::Document doc = quillary::Document::from_string("k v\n# A\n\nx 1\n## B\n\ny 2\n# C\n\nz 3\n");
     EXPECT_EQ(quillary::rows_that_change(doc).count, 0u);
 
-    doc.sections.mut(1).entries.mut(0).value = "three\nlines\nhere";
-    doc.sections.mut(0).sections.mut(0).entries.mut(0).key = "two words";
+    doc.sections.mut(1).entries.mut(0).set_value("three\nlines\nhere");
+    doc.sections.mut(0).sections.mut(0).entries.mut(0).set_key("two words");
     const auto rows = quillary::rows_that_change(doc);
     EXPECT_EQ(rows.count, 2u);
     ASSERT_TRUE(rows.first);
@@ -105,7 +105,7 @@ TEST(QuillaryReadBack, TheQuickLookAgreesWithTheFullReading) {
         doc.entries.push_back(entry);
         const bool changes = quillary::entry_reads_back_as(entry).has_value();
         EXPECT_EQ(quillary::rows_that_change(doc).count, changes ? 1u : 0u)
-            << "key \"" << entry.key << "\" value \"" << entry.value << "\"";
+            << "key \"" << entry.key() << "\" value \"" << entry.value() << "\"";
     }
 }
 

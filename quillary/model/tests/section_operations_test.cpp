@@ -53,7 +53,7 @@ Document doc(std::string_view outline) {
 
 void print_items(std::string& out, const SharedList<Entry>& entries,
                  const SharedList<Section>& sections) {
-    for (const Entry& e : entries) out += (out.empty() || out.back() == '(' ? "." : " .") + e.key;
+    for (const Entry& e : entries) (out += out.empty() || out.back() == '(' ? "." : " .") += e.key();
     for (const Section& s : sections) {
         if (!out.empty() && out.back() != '(') out += ' ';
         out += s.name;
@@ -104,7 +104,7 @@ TEST(QuillarySectionLookups, WalkPaths) {
                   std::string(c.section ? c.section : "(none)"))
             << where;
         SharedList<Entry>* entries = d.entries_at_mut(c.path);
-        EXPECT_EQ(entries ? (entries->empty() ? "" : entries->front().key) : "(none)",
+        EXPECT_EQ(entries ? (entries->empty() ? "" : entries->front().key()) : "(none)",
                   c.entries ? c.entries : "(none)")
             << where;
         SharedList<Section>* children = d.sections_at_mut(c.path);
@@ -281,7 +281,7 @@ TEST(QuillarySectionOperations, DeepTreesNeedNoRecursion) {
     const NodePath deepest(depth, 0);
 
     EXPECT_EQ(d.section_at_mut(deepest), at);
-    EXPECT_EQ(d.entries_at_mut(deepest)->front().key, "leaf");
+    EXPECT_EQ(d.entries_at_mut(deepest)->front().key(), "leaf");
 
     // The bottom half moves to the top level, then back under its old parent.
     const NodePath middle(depth / 2, 0);
@@ -313,14 +313,14 @@ TEST(QuillarySectionOperations, DeepTreesNeedNoRecursion) {
 using Counts = std::map<std::string, int>;
 
 void count(const SharedList<Entry>& entries, const SharedList<Section>& sections, Counts& out) {
-    for (const Entry& e : entries) ++out["entry " + e.key];
+    for (const Entry& e : entries) ++out["entry " + std::string(e.key())];
     std::vector<const Section*> work;
     for (const Section& s : sections) work.push_back(&s);
     while (!work.empty()) {
         const Section* s = work.back();
         work.pop_back();
         ++out["section " + s->name];
-        for (const Entry& e : s->entries) ++out["entry " + e.key];
+        for (const Entry& e : s->entries) ++out["entry " + std::string(e.key())];
         for (const Section& child : s->sections) work.push_back(&child);
     }
 }

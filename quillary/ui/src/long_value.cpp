@@ -369,9 +369,9 @@ std::optional<std::string> long_value_parts(std::string_view value, const arbole
 
 const std::optional<std::string>& long_entry_reads_back_as(const Entry& entry) {
     NoteOf& note = toolkit::memory().get_or_insert<NoteOf>(toolkit::derive_id(toolkit::current_id(), "quillary::note"));
-    if (note.key != entry.key || note.data != entry.value.data() || note.size != entry.value.size()) {
-        note = NoteOf{entry.key, entry.value.data(), entry.value.size(), entry_reads_back_as(entry)};
-    }
+    const auto [key, value] = entry.parts();
+    if (note.key != key || note.data != value.data() || note.size != value.size())
+        note = NoteOf{std::string(key), value.data(), value.size(), entry_reads_back_as(entry)};
     return note.note;
 }
 

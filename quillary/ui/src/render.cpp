@@ -127,13 +127,14 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
 
     ImGui::SameLine();
     FieldFocus* fields = context.fields;
+    const Entry::Parts stored = entry.parts();
     const FieldSpot key_spot{path, i, false};
     if (fields && fields->take(key_spot)) ImGui::SetKeyboardFocusHere();
     // Stored text in the normal colour; only the hint is dim.
-    if (!editable_in_field(entry.key)) {
-        sealed_field("##key", entry.key, key_width);
+    if (!editable_in_field(stored.key)) {
+        sealed_field("##key", stored.key, key_width);
     } else {
-        std::string key = entry.key;
+        std::string key(stored.key);
         ImGui::SetNextItemWidth(key_width);
         toolkit::SafeLabels safe("##key");
         if (ImGui::InputTextWithHint("##key", "key", &key))
@@ -147,20 +148,20 @@ void entry_row_ui(const Entry& entry, const arbolet::NodePath& path, std::size_t
     const FieldSpot value_spot{path, i, true};
     const bool take_keyboard = fields && fields->take(value_spot);
     const toolkit::RowWatch value_watch;
-    if (is_long_value(entry.value)) {
+    if (is_long_value(stored.value)) {
         // Neither copied nor read whole in a frame that does not change it.
-        long_value_row(entry.value, path, i, take_keyboard);
+        long_value_row(stored.value, path, i, take_keyboard);
         if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);
         if (const auto& note = long_entry_reads_back_as(entry)) {
             ImGui::SameLine();
             read_back_mark(*note);
         }
-        if (auto value = long_value_parts(entry.value, path, i))
+        if (auto value = long_value_parts(stored.value, path, i))
             commands.push_back(command::SetValue{path, i, std::move(*value)});
     } else {
         // The type follows the key as stored, not as typed in this frame.
-        std::string value = entry.value;
-        if (value_widget(value, context.schema.value_type(entry.key), context.base_directory, take_keyboard))
+        std::string value(stored.value);
+        if (value_widget(value, context.schema.value_type(stored.key), context.base_directory, take_keyboard))
             commands.push_back(command::SetValue{path, i, std::move(value)});
         mark_entry_part("document.value", path, i);
         if (current_match && context.find->scroll_to_current) ImGui::SetScrollHereY(0.4f);

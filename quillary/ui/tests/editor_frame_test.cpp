@@ -463,7 +463,7 @@ TEST(QuillaryEditorFrame, AVeryLongValueIsShownByItsStartAndEditedInParts) {
     while (value.size() < 1536 * 1024) value += "\u00e9";
     write_file(dir / "a.txt", "short v\nlong " + value + "\n");
     Editor e({dir / "a.txt"});
-    const auto stored = [&] { return std::string(e.tab(0).document().entries[1].value); };
+    const auto stored = [&] { return std::string(e.tab(0).document().entries[1].value()); };
     const auto part = [](const char* name) { return entry_mark(name, {}, 1); };
     const auto open_parts = [&] {
         e.h.click(e.h.center(part("document.edit")));

@@ -144,7 +144,7 @@ TEST(QuillaryDocumentView, TypingIntoAKeyFieldSetsTheWholeKey) {
     v.h.click(v.own_key(0));
     v.h.key(Key::Backspace);
     v.h.click(v.own_add());
-    EXPECT_EQ(v.doc.entries[0].key, "");
+    EXPECT_EQ(v.doc.entries[0].key(), "");
     EXPECT_NE(v.shown().find("[ \u00d7 ] { key } { v }"), std::string::npos) << v.shown();
 }
 
@@ -261,7 +261,7 @@ TEST(QuillaryDocumentView, FramesWithoutInputReturnNothing) {
     }
     v.h.advance(2.0);
     EXPECT_TRUE(v.take().empty());
-    EXPECT_EQ(v.doc.entries[0].value, "abc") << "a number that does not read stays as it is";
+    EXPECT_EQ(v.doc.entries[0].value(), "abc") << "a number that does not read stays as it is";
 }
 
 // Commands summed up for comparing: kind, path, entry and text, except the
@@ -476,7 +476,7 @@ TEST(QuillaryDocumentView, LongListsDrawAScreenfulAndScrollTheirWholeHeight) {
     v.h.key(Key::End);
     v.h.type("x");
     v.h.click(v.own_key(count - 2));
-    EXPECT_EQ(v.doc.entries[count - 1].key, "k19999x");
+    EXPECT_EQ(v.doc.entries[count - 1].key(), "k19999x");
 }
 
 TEST(QuillaryDocumentView, AFieldScrolledOutOfViewKeepsItsEdit) {
@@ -500,7 +500,7 @@ TEST(QuillaryDocumentView, AFieldScrolledOutOfViewKeepsItsEdit) {
         // A field in view ends the edit.
         v.h.click(v.own_key(drawn[2]));
         v.h.frame();
-        EXPECT_EQ(value ? v.doc.entries[0].value : v.doc.entries[0].key, value ? "v0abc" : "k0abc") << schema;
+        EXPECT_EQ(value ? v.doc.entries[0].value() : v.doc.entries[0].key(), value ? "v0abc" : "k0abc") << schema;
     }
 }
 
@@ -590,7 +590,7 @@ TEST(QuillaryDocumentView, TabReachesTheRowsBeyondTheViewAndShowsThem) {
     }
     v.h.frames(2);
     EXPECT_EQ(v.doc.entries[last + 1], (Entry{"X", "Y"}));
-    EXPECT_EQ(v.doc.entries[last + 2].key, "Z");
+    EXPECT_EQ(v.doc.entries[last + 2].key(), "Z");
     EXPECT_TRUE(in_view("document.key", last + 2));
 
     v.h.move_to(v.area->InnerRect.GetCenter());
@@ -607,7 +607,7 @@ TEST(QuillaryDocumentView, TabReachesTheRowsBeyondTheViewAndShowsThem) {
     }
     v.h.frames(2);
     EXPECT_EQ(v.doc.entries[first - 1], (Entry{"y", "x"}));
-    EXPECT_EQ(v.doc.entries[first - 2].value, "z");
+    EXPECT_EQ(v.doc.entries[first - 2].value(), "z");
     EXPECT_TRUE(in_view("document.value", first - 2));
 }
 

@@ -32,6 +32,16 @@ template <class R, class T>
 struct is_result_of : std::false_type {};
 template <class T, class E>
 struct is_result_of<Result<T, E>, T> : std::true_type {};
+
+// Loads a value from a text held shared, handing the format the text itself
+// when it takes it (its values may then view the text instead of copying it).
+template <class T>
+auto load_shared(const std::shared_ptr<const std::string>& text) {
+    if constexpr (requires { T::load(text); })
+        return T::load(text);
+    else
+        return T::load(std::string_view(*text));
+}
 } // namespace detail
 
 // What the lifecycle asks of a value type:
@@ -39,7 +49,9 @@ struct is_result_of<Result<T, E>, T> : std::true_type {};
 //   are copies, which a format may make share what neither changes since;
 // - `load` from bytes, or a parse error of the format's choice; a value's
 //   text is UTF-8 when the bytes it was loaded from and the edits made to it
-//   are (the values shared between holders are not checked again);
+//   are (the values shared between holders are not checked again). A format
+//   may also load from the bytes held shared, to keep them instead of
+//   copying what it needs;
 // - a three-way `merge` of bytes (no value: cannot be merged);
 // - `store` to bytes, told about how long they are likely to be (the length
 //   of the text last read or written, 0 when unknown) so that a large text
@@ -368,10 +380,11 @@ public:
         if (!path_) return {};
         auto read = read_file_and_state(*path_);
         if (!read) return failure(Error::io(read.error()));
-        auto loaded = T::load(read->first);
+        Text bytes = std::make_shared<const std::string>(std::move(read->first));
+        auto loaded = detail::load_shared<T>(bytes);
         if (!loaded) return failure(Error::parse(loaded.error()));
         adopt(std::move(loaded).value());
-        see(std::move(*read));
+        see(std::move(bytes), std::move(read->second));
         return {};
     }
 
@@ -380,7 +393,7 @@ public:
     Result<void, OpenError<ParseError<T>>> reload_seen() {
         using Error = OpenError<ParseError<T>>;
         if (!path_ || !seen_.bytes) return reload();
-        auto loaded = T::load(*seen_.bytes);
+        auto loaded = detail::load_shared<T>(seen_.bytes);
         if (!loaded) return failure(Error::parse(loaded.error()));
         adopt(std::move(loaded).value());
         lost_ = false;
@@ -414,7 +427,7 @@ public:
         }
         if (read->first == *shared_disk_text()) {
             const bool was_lost = lost_;
-            see(std::move(*read));
+            see(disk_text_, std::move(read->second));
             if (was_lost) return DiskChange::Restored;
             return std::nullopt;
         }
@@ -423,19 +436,20 @@ public:
         if (seen_.kind == DiskState::Kind::File && read->second.stamp == seen_.stamp &&
             (seen_.bytes ? read->first == *seen_.bytes : !seen_.racy))
             return std::nullopt;
+        Text bytes = std::make_shared<const std::string>(std::move(read->first));
         // Reported, so seen: the user may now choose to overwrite it.
         if (is_modified()) {
-            see(std::move(*read));
+            see(std::move(bytes), std::move(read->second));
             return DiskChange::Conflict;
         }
-        auto loaded = T::load(read->first);
+        auto loaded = detail::load_shared<T>(bytes);
         if (!loaded) {
-            see(std::move(*read));
+            see(std::move(bytes), std::move(read->second));
             unreadable_because_.emplace(OpenError<ParseError<T>>::parse(loaded.error()));
             return lost(DiskChange::Unreadable);
         }
         adopt(std::move(loaded).value());
-        see(std::move(*read));
+        see(std::move(bytes), std::move(read->second));
         return DiskChange::Reloaded;
     }
 
@@ -453,7 +467,7 @@ public:
         if (!merged) return false;
         value_mut() = std::move(*merged);
         // Its changes are in the value now, so saving may replace it.
-        see(std::move(*read));
+        see(std::make_shared<const std::string>(std::move(read->first)), std::move(read->second));
         return true;
     }
 
@@ -491,14 +505,11 @@ private:
     }
 
     // Records a file read at the document's path as the state last seen.
-    void see(std::pair<std::string, DiskState> read) {
-        seen_ = std::move(read.second);
+    void see(Text bytes, DiskState state) {
+        seen_ = std::move(state);
         lost_ = false;
-        text_size_ = read.first.size();
-        if (read.first == *shared_disk_text())
-            seen_.bytes = disk_text_;
-        else
-            seen_.bytes = std::make_shared<const std::string>(std::move(read.first));
+        text_size_ = bytes->size();
+        seen_.bytes = bytes == disk_text_ || *bytes != *shared_disk_text() ? std::move(bytes) : disk_text_;
     }
 
     void take_snapshot(T value) {

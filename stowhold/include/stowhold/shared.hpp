@@ -68,7 +68,7 @@ public:
             document.set_path(handle.path());
             return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
         }
-        auto loaded = T::load(*handle.read_shared());
+        auto loaded = detail::load_shared<T>(handle.read_shared());
         if (!loaded) return failure(loaded.error());
         Document<T> document(std::move(loaded).value(), handle.text_size());
         auto value = std::make_shared<const T>(document.value());
@@ -134,7 +134,7 @@ public:
             settle();
             return true;
         }
-        auto loaded = T::load(*handle_->read_shared());
+        auto loaded = detail::load_shared<T>(handle_->read_shared());
         if (!loaded) return false;
         seen_version_ = version;
         document_.adopt(std::move(loaded).value());

@@ -8,11 +8,13 @@
 
 #include "arbolet/node.hpp"
 #include "arbolet/path.hpp"
+#include "quillary/entry.hpp"
 #include "quillary/shared_list.hpp"
 #include "stowhold/result.hpp"
 #include "stowhold/utf8.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,18 +22,6 @@
 #include <vector>
 
 namespace quillary {
-
-struct Entry {
-    std::string key = "key";
-    std::string value;
-
-    Entry() = default;
-    Entry(std::string k, std::string v) : key(std::move(k)), value(std::move(v)) {}
-    // Straight from the parts of a line being read, copied once.
-    Entry(std::in_place_t, std::string_view k, std::string_view v) : key(k), value(v) {}
-
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
 
 struct Section {
     std::string name;
@@ -58,7 +48,9 @@ struct Document {
     SharedList<Section> sections;
 
     // Reads a text; never fails. A header that skips a level is reported on
-    // standard error and dropped.
+    // standard error and dropped. The entries view their lines in the text,
+    // which the document's lists keep (a copy of it, for from_string).
+    static Document from_text(std::shared_ptr<const std::string> text);
     static Document from_string(std::string_view text);
 
     // The canonical text form: LF line ends, one empty line after each header.
@@ -68,6 +60,7 @@ struct Document {
 
     // File-format operations used by the lifecycle layer.
     static stowhold::Result<Document, stowhold::Utf8Error> load(std::string_view bytes);
+    static stowhold::Result<Document, stowhold::Utf8Error> load(const std::shared_ptr<const std::string>& bytes);
     static std::optional<Document> merge(std::string_view base, std::string_view ours,
                                          std::string_view theirs);
     std::string store(std::size_t size_hint) const { return to_string(size_hint); }

@@ -6,7 +6,8 @@
 // The elements live in leaves of a few dozen; the leaves hang under a B-tree
 // whose inner nodes count, for each child, the elements and leaves up to its
 // end. Every node is behind a shared pointer. For n elements:
-// - a copy is one pointer; the copies share every node;
+// - a copy is a pointer (and the text kept, below); the copies share every
+//   node;
 // - indexing descends from the root: O(log n), nodes of 32 to 64 children;
 // - iterating is O(1) per element: the iterator walks a leaf as an array,
 //   steps to the next leaf beside it, and descends from the root only when
@@ -38,6 +39,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -168,6 +170,16 @@ public:
     using iterator = const_iterator;
 
     SharedList() = default;
+    SharedList(const SharedList&) = default;
+    SharedList(SharedList&&) noexcept = default;
+    // Through a swap, so that the nodes given up go before the text they may
+    // view (a member-wise assignment would replace the text first).
+    SharedList& operator=(SharedList other) noexcept {
+        root_.swap(other.root_);
+        text_.swap(other.text_);
+        return *this;
+    }
+    ~SharedList() = default;
     SharedList(std::vector<T> items) {
         if (!items.empty()) root_ = stack(make_leaves(std::move(items)));
     }
@@ -221,6 +233,12 @@ public:
     std::size_t spine_bytes(bool own_only = false) const {
         return root_ && (!own_only || owns_spine()) ? inner_bytes(*root_, own_only) : 0;
     }
+
+    // The text this list's elements may view (entries read from a file),
+    // held as long as the list or a copy of it is. One text per list: only
+    // the reader puts viewing elements in, into lists of its own making.
+    void keep_text(std::shared_ptr<const std::string> text) { text_ = std::move(text); }
+    const std::shared_ptr<const std::string>& kept_text() const { return text_; }
 
     // The element to change, made this list's own first.
     T& mut(std::size_t i) {
@@ -288,7 +306,10 @@ public:
         last = std::min(last, size());
         for (std::size_t n = last > first ? last - first : 0; n > 0; --n) erase(first);
     }
-    void clear() { root_.reset(); }
+    void clear() {
+        root_.reset();
+        text_.reset();
+    }
 
     // Hands each element this list alone holds to `f` (which may move parts
     // out of it), for taking a deep structure apart without recursion.
@@ -614,6 +635,9 @@ private:
         }
     }
 
+    // The text first: members go in reverse order, and the elements viewing
+    // it must go before it.
+    std::shared_ptr<const std::string> text_;
     std::shared_ptr<Node> root_;
 };
 
