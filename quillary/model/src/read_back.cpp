@@ -100,9 +100,9 @@ void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& se
 std::optional<std::string> entry_reads_back_as(const Entry& entry) {
     // Written out and read back whole only where the quick look finds a doubt.
     if (plainly_reads_back(entry)) return std::nullopt;
-    const auto [key, value] = entry.parts();
-    return unless_it_reads_back([&](auto& sink) { line_format::entry_line(sink, key, value); },
-                                line_format::EntryLine{key, value});
+    const Entry::Parts parts = entry.parts();
+    return unless_it_reads_back([&](auto& sink) { line_format::entry_line(sink, parts.key, parts.value); },
+                                line_format::EntryLine{parts.key, parts.value});
 }
 
 std::optional<std::string> name_reads_back_as(std::string_view name, std::size_t depth) {

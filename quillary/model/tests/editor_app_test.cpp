@@ -651,3 +651,58 @@ TEST(QuillaryEditorApp, UndoRedoAndTabSwitchesReplaceTheDocumentShown) {
 }
 
 } // namespace
+
+// Entries a tab read view the text it read, which is the tab's own: the file
+// changing on disk, a merge, undoing past it and closing the tab that read
+// the text first leave every document shown whole.
+std::string numbered_lines(const char* prefix, int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += "k" + std::to_string(i) + " " + prefix + std::to_string(i) + "\n";
+    return text;
+}
+
+// Fresh blocks all over the heap, so that a text given up too early no longer
+// holds what it held.
+void churn_heap() {
+    std::vector<std::string> filler;
+    for (int round = 0; round < 64; ++round)
+        for (std::size_t size = 16; size < 512; size += 8) filler.emplace_back(size, '@');
+}
+
+TEST(QuillaryEditorApp, WhatATabReadOutlivesTheFileChangingAndUndoesPastAMerge) {
+    TempDir dir;
+    const std::string original = "# A\n\n" + numbered_lines("v", 0, 300);
+    write_file(dir / "a.txt", original);
+    EditorApp app({dir / "a.txt"});
+    edit(app, command::SetValue{{0}, 0, "mine"});
+    const std::string mine = text_of(app, 0);
+    // Theirs: the last line, far from mine, so that the two merge.
+    write_file(dir / "a.txt", "# A\n\n" + numbered_lines("v", 0, 299) + "k299 theirs\n");
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict() == true; }));
+    app.resolve_conflict(ConflictChoice::Merge);
+    ASSERT_FALSE(app.tab(0).conflict());
+    write_file(dir / "a.txt", "");
+    ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict().has_value(); }))
+        << "an emptied file is a change like any other";
+    churn_heap();
+    EXPECT_NE(text_of(app, 0).find("k299 theirs\n"), std::string::npos);
+    app.undo();
+    EXPECT_EQ(text_of(app, 0), mine);
+    app.undo();
+    EXPECT_EQ(text_of(app, 0), original);
+}
+
+TEST(QuillaryEditorApp, ATabKeepsWhatItSharesWhenTheTabThatReadItCloses) {
+    TempDir dir;
+    const std::string original = "top 0\n" + numbered_lines("t", 1, 100) + "# A\n\n" + numbered_lines("v", 0, 200);
+    write_file(dir / "a.txt", original);
+    EditorApp app({dir / "a.txt", dir.path() / "." / "a.txt"});
+    ASSERT_EQ(app.tab(1).document().sections.identity(), app.tab(0).document().sections.identity());
+    app.close_tab(0);
+    churn_heap();
+    EXPECT_EQ(text_of(app, 0), original);
+    edit(app, command::SetValue{{0}, 150, "changed"});
+    app.save();
+    EXPECT_EQ(read_file(dir / "a.txt"), "top 0\n" + numbered_lines("t", 1, 100) + "# A\n\n" + numbered_lines("v", 0, 150) +
+                                            "k150 changed\n" + numbered_lines("v", 151, 200));
+}
