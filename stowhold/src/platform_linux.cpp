@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -826,10 +827,23 @@ void PrivateDir::sync() const {
 
 namespace {
 
+// Asks for large pages behind a fresh buffer of tens of megabytes before it
+// is first touched: faulting it in page by page costs more than reading the
+// file into it. Only a hint.
+void prefer_large_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    if (size < 4 * huge) return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // The rest of a regular file open as `fd`, which is closed; `size` is its
 // size as last seen, a hint.
 Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
     std::string bytes;
+    bytes.reserve(size + 1);
+    prefer_large_pages(bytes.data(), bytes.capacity());
     bytes.resize(size + 1);
     std::size_t used = 0;
     for (;;) {

@@ -1,0 +1,100 @@
+// Saving a large document after one edit, through the editor's own state
+// (the text rendered, the backup, the write and its flush), beside copying
+// the same file and flushing the copy, as `cp` and `sync` would. No window.
+
+#include "sample_document.hpp"
+
+#include "quillary/editor_app.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A private folder for the file, the schema lookup and the backups.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string name = (fs::temp_directory_path() / "quillary-save-bench-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        dir = name;
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+fs::path document_file(std::size_t megabytes) {
+    const fs::path file = scratch().dir / ("doc-" + std::to_string(megabytes) + ".txt");
+    if (!fs::exists(file)) {
+        // About 445 bytes a section.
+        std::ofstream(file, std::ios::binary) << bench::sample_text(megabytes * (std::size_t{1} << 20) / 445);
+    }
+    return file;
+}
+
+void set_seconds(benchmark::State& state, Clock::time_point start) {
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+void SaveAfterOneEdit(benchmark::State& state) {
+    const fs::path file = document_file(static_cast<std::size_t>(state.range(0)));
+    quillary::EditorApp app({file});
+    app.select(0);
+    const std::size_t middle = app.active_tab()->document().sections.size() / 2;
+    int n = 0;
+    for (auto _ : state) {
+        app.apply({quillary::command::SetValue{{middle}, 3, "edited " + std::to_string(n++)}});
+        app.commit();
+        const auto start = Clock::now();
+        app.save();
+        set_seconds(state, start);
+        if (app.is_modified()) state.SkipWithError("the save did not happen");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+}
+
+// The yardstick: the kernel copies the file (copy_file_range, as cp does)
+// and the copy is flushed to the disk, as a save's write is.
+void CopyFileAndFlush(benchmark::State& state) {
+    const fs::path file = document_file(static_cast<std::size_t>(state.range(0)));
+    const fs::path copy = scratch().dir / "copy.txt";
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("could not flush the copy");
+        if (fd >= 0) ::close(fd);
+        set_seconds(state, start);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+}
+
+BENCHMARK(CopyFileAndFlush)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveAfterOneEdit)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CopyFileAndFlush)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
