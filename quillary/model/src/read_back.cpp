@@ -86,8 +86,10 @@ bool plainly_reads_back(const Entry& entry) {
 }
 
 void count_entries(const SharedList<Entry>& entries, const arbolet::NodePath& section, ChangingRows& rows) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
+    std::size_t i = 0;
+    // Walked in order, not looked up by index: a large list is read whole.
+    for (auto it = entries.begin(); it != entries.end(); ++it, ++i) {
+        const Entry& entry = *it;
         if (plainly_reads_back(entry)) continue;
         auto note = entry_reads_back_as(entry);
         if (!note) continue;
