@@ -37,6 +37,9 @@ public:
     }
     ~Entry() { release(); }
 
+    // Lists of entries keep the text their entries view.
+    static constexpr bool views_kept_text = true;
+
     // A view of the line starting at `line`: the byte before it is a line
     // feed and a line feed ends it (a carriage return right before that
     // belongs to the line end). The caller keeps that text alive and

@@ -39,6 +39,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ namespace quillary {
 
 template <class T>
 class SharedList {
+    static constexpr bool kKeepsText = requires { T::views_kept_text; };
+    struct NoText {};
+    using Kept = std::conditional_t<kKeepsText, std::shared_ptr<const std::string>, NoText>;
+
     // Leaves are cut to this size and split when twice as large; an erase
     // that empties one removes it.
     static constexpr std::size_t kLeaf = 64;
@@ -176,7 +181,7 @@ public:
     // view (a member-wise assignment would replace the text first).
     SharedList& operator=(SharedList other) noexcept {
         root_.swap(other.root_);
-        text_.swap(other.text_);
+        std::swap(text_, other.text_);
         return *this;
     }
     ~SharedList() = default;
@@ -235,10 +240,19 @@ public:
     }
 
     // The text this list's elements may view (entries read from a file),
-    // held as long as the list or a copy of it is. One text per list: only
-    // the reader puts viewing elements in, into lists of its own making.
-    void keep_text(std::shared_ptr<const std::string> text) { text_ = std::move(text); }
-    const std::shared_ptr<const std::string>& kept_text() const { return text_; }
+    // held as long as the list or a copy of it is; only for elements that
+    // say they view one (T::views_kept_text). One text per list: only the
+    // reader puts viewing elements in, into lists of its own making.
+    void keep_text(std::shared_ptr<const std::string> text)
+        requires kKeepsText
+    {
+        text_ = std::move(text);
+    }
+    const std::shared_ptr<const std::string>& kept_text() const
+        requires kKeepsText
+    {
+        return text_;
+    }
 
     // The element to change, made this list's own first.
     T& mut(std::size_t i) {
@@ -308,7 +322,7 @@ public:
     }
     void clear() {
         root_.reset();
-        text_.reset();
+        text_ = {};
     }
 
     // Hands each element this list alone holds to `f` (which may move parts
@@ -637,7 +651,7 @@ private:
 
     // The text first: members go in reverse order, and the elements viewing
     // it must go before it.
-    std::shared_ptr<const std::string> text_;
+    [[no_unique_address]] Kept text_;
     std::shared_ptr<Node> root_;
 };
 
