@@ -14,11 +14,11 @@ namespace {
 
 // A section still being read: its lists grow as plain vectors and become
 // shared lists once, when it closes.
+// Its place on the stack is its depth.
 struct OpenSection {
     std::string name;
     std::vector<Entry> entries;
     std::vector<Section> sections;
-    std::size_t depth;
 };
 
 // Entries that view `text` in a list that keeps it.
@@ -79,7 +79,6 @@ Document Document::from_string(std::string_view text) {
 
 Document Document::from_text(std::shared_ptr<const std::string> kept) {
     const std::string_view text = *kept;
-    linecomb::Parser parser;
     Warnings warnings;
     std::vector<OpenSection> stack;
     std::vector<Entry> top_entries;
@@ -115,13 +114,16 @@ Document Document::from_text(std::shared_ptr<const std::string> kept) {
     read_entries();
     while (pos < text.size()) {
         const std::string_view line = line_format::next_line(text, pos);
-        auto result = parser.line(line);
-        if (std::holds_alternative<linecomb::SubheaderWithoutHeader>(result)) {
-            // Dropped: what follows stays in the section before it.
+        // The open sections are the path of headers above this line: a
+        // header may go one level below the innermost, no further. A header
+        // that skips a level is dropped, and what follows stays in the
+        // section before it.
+        const std::optional<linecomb::HeaderParts> header = linecomb::header_parts(line);
+        if (header && header->level - 1 > stack.size()) {
             warnings.subheader_without_header(line);
-        } else if (const auto* header = std::get_if<linecomb::Header>(&std::get<linecomb::Line>(result))) {
-            while (!stack.empty() && stack.back().depth >= header->depth) close_innermost(stack, top_sections, kept);
-            stack.push_back({parser.path().back(), {}, {}, header->depth});
+        } else if (header) {
+            while (stack.size() >= header->level) close_innermost(stack, top_sections, kept);
+            stack.push_back({std::string(header->name), {}, {}});
             entries = &stack.back().entries;
         }
         read_entries();
