@@ -2,7 +2,7 @@
 // (the text rendered, the backup, the write and its flush), beside copying
 // the same file and flushing the copy, as `cp` and `sync` would. No window.
 
-#include "sample_document.hpp"
+#include "scratch.hpp"
 
 #include "quillary/editor_app.hpp"
 
@@ -23,35 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A private folder for the file, the schema lookup and the backups.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string name = (fs::temp_directory_path() / "quillary-save-bench-XXXXXX").string();
-        if (!::mkdtemp(name.data())) std::abort();
-        dir = name;
-        ::setenv("HOME", dir.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-Scratch& scratch() {
-    static Scratch s;
+bench::Scratch& scratch() {
+    static bench::Scratch s("quillary-save-bench");
     return s;
-}
-
-fs::path document_file(std::size_t megabytes) {
-    const fs::path file = scratch().dir / ("doc-" + std::to_string(megabytes) + ".txt");
-    if (!fs::exists(file)) {
-        // About 445 bytes a section.
-        std::ofstream(file, std::ios::binary) << bench::sample_text(megabytes * (std::size_t{1} << 20) / 445);
-    }
-    return file;
 }
 
 void set_seconds(benchmark::State& state, Clock::time_point start) {
@@ -59,7 +33,7 @@ void set_seconds(benchmark::State& state, Clock::time_point start) {
 }
 
 void SaveAfterOneEdit(benchmark::State& state) {
-    const fs::path file = document_file(static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
     quillary::EditorApp app({file});
     app.select(0);
     const std::size_t middle = app.active_tab()->document().sections.size() / 2;
@@ -78,7 +52,7 @@ void SaveAfterOneEdit(benchmark::State& state) {
 // The yardstick: the kernel copies the file (copy_file_range, as cp does)
 // and the copy is flushed to the disk, as a save's write is.
 void CopyFileAndFlush(benchmark::State& state) {
-    const fs::path file = document_file(static_cast<std::size_t>(state.range(0)));
+    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
     const fs::path copy = scratch().dir / "copy.txt";
     for (auto _ : state) {
         const auto start = Clock::now();

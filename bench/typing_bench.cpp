@@ -6,7 +6,7 @@
 // file, and with a second tab on it that follows every keystroke. No window.
 
 #include "process_memory.hpp"
-#include "sample_document.hpp"
+#include "scratch.hpp"
 
 #include "quillary/editor_app.hpp"
 
@@ -33,38 +33,9 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A private folder for the file, the schema lookup and the backups, so that
-// nothing of the user's is read or written.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string name = (fs::temp_directory_path() / "quillary-typing-bench-XXXXXX").string();
-        if (!::mkdtemp(name.data())) std::abort();
-        dir = name;
-        ::setenv("HOME", dir.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-// Generated once per size: generating and parsing 100 MB takes seconds.
-fs::path document_file(const Scratch& scratch, std::size_t megabytes) {
-    const fs::path file = scratch.dir / ("doc-" + std::to_string(megabytes) + ".txt");
-    if (!fs::exists(file)) {
-        // About 445 bytes a section.
-        const std::string text = bench::sample_text(megabytes * (std::size_t{1} << 20) / 445);
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    return file;
-}
-
 void TypeIntoOneValue(benchmark::State& state) {
-    static Scratch scratch;
-    const fs::path file = document_file(scratch, static_cast<std::size_t>(state.range(0)));
+    static bench::Scratch scratch("quillary-typing-bench");
+    const fs::path file = scratch.document_file(static_cast<std::size_t>(state.range(0)));
     constexpr int kKeys = 20;
     double slowest = 0, total = 0, commit_ms = 0, heap_added = 0, resident_added = 0, doc_bytes = 0;
     double key_faults = 0, commit_faults = 0, open_heap = 0;

@@ -2,6 +2,7 @@
 #include "fault_hook.hpp"
 #include "temporary_names.hpp"
 
+#include "stowhold/large_pages.hpp"
 #include "stowhold/user_dirs.hpp"
 #include "stowhold/utf8.hpp"
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -827,17 +829,6 @@ void PrivateDir::sync() const {
 
 namespace {
 
-// Asks for large pages behind a fresh buffer of tens of megabytes before it
-// is first touched: faulting it in page by page costs more than reading the
-// file into it. Only a hint.
-void prefer_large_pages(char* data, std::size_t size) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    if (size < 4 * huge) return;
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 // The rest of a regular file open as `fd`, which is closed; `size` is its
 // size as last seen, a hint.
 Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
@@ -896,3 +887,15 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
 }
 
 } // namespace stowhold::platform
+
+namespace stowhold {
+
+void prefer_large_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    if (size < 4 * huge) return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+} // namespace stowhold

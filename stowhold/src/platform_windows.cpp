@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "stowhold/large_pages.hpp"
 #include "fault_hook.hpp"
 #include "temporary_names.hpp"
 
@@ -815,3 +816,11 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
 }
 
 } // namespace stowhold::platform
+
+namespace stowhold {
+
+// Windows gives large pages only to processes holding the "lock pages in
+// memory" privilege, which an editor should not ask for: small pages it is.
+void prefer_large_pages(char*, std::size_t) {}
+
+} // namespace stowhold

@@ -1,7 +1,8 @@
 #include "quillary/document.hpp"
 
-#include "large_buffer.hpp"
 #include "line_format.hpp"
+
+#include "stowhold/large_pages.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -227,7 +228,7 @@ void write_line(char*& p, const Write& write) {
 void reserve_preferring_large_pages(std::string& out, std::size_t capacity, std::size_t from) {
     const std::size_t had = out.capacity();
     out.reserve(capacity);
-    if (out.capacity() != had) prefer_large_pages(out.data() + from, out.capacity() - from);
+    if (out.capacity() != had) stowhold::prefer_large_pages(out.data() + from, out.capacity() - from);
 }
 
 // Sizes the storage in one walk, writes in a second.
