@@ -69,7 +69,6 @@ std::size_t list_footprint(const SharedList<T>& list, bool owned_only, Own&& own
     return bytes;
 }
 
-std::size_t entry_strings(const Entry& e) { return e.own_bytes(); }
 
 // The texts entries view are shared by every copy: they count once, and
 // never as one step's own.
@@ -96,7 +95,11 @@ std::size_t measure(const Document& doc, bool owned_only) {
     KeptTexts texts;
     const auto entries = [&](const SharedList<Entry>& list) {
         if (!owned_only) texts.add(list);
-        return list_footprint(list, owned_only, entry_strings);
+        // Entries viewing the list's text are known by their address alone:
+        // a large document's are not read one by one.
+        const std::string* kept = list.kept_text().get();
+        const std::string_view text = kept ? std::string_view(*kept) : std::string_view();
+        return list_footprint(list, owned_only, [&](const Entry& e) { return e.views(text) ? 0 : e.own_bytes(); });
     };
     std::size_t bytes = sizeof(Document) + entries(doc.entries);
     std::vector<const SharedList<Section>*> work{&doc.sections};

@@ -41,6 +41,9 @@ TEST(QuillaryEntry, AViewReadsItsLineAsTheFileFormatSplitsIt) {
         const std::string text = std::string("\n") + c.line + "\nnext line\n";
         const Entry view = Entry::viewing(text.data() + 1);
         EXPECT_TRUE(view.views_text()) << c.line;
+        EXPECT_TRUE(view.views(text)) << c.line;
+        EXPECT_FALSE(view.views(std::string_view(text).substr(0, 1))) << "a text that ends before the line";
+        EXPECT_FALSE(Entry(view).views(text)) << "a copy owns its text";
         EXPECT_EQ(view.key(), c.key) << c.line;
         EXPECT_EQ(view.value(), c.value) << c.line;
         EXPECT_EQ(view.own_bytes(), 0u);

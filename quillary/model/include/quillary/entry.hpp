@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -64,6 +65,11 @@ public:
 
     // Whether the entry views a file's text rather than owning its own.
     bool views_text() const { return at_ != nullptr && at_[-1] == '\n'; }
+    // Whether it views a line of `text`, told by its address alone.
+    bool views(std::string_view text) const {
+        return at_ != nullptr && !text.empty() && std::less_equal<>()(text.data(), at_) &&
+               std::less<>()(at_, text.data() + text.size());
+    }
     // The heap block an owned entry holds, about as the allocator counts it.
     std::size_t own_bytes() const;
 
