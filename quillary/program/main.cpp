@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,16 @@ int main(int argc, char** argv) {
         paths.push_back(linecomb::path_from_utf8(argument));
     const auto journals = journal_options();
 
+    // The files are read and parsed while the window system starts and the
+    // window is made: a large file then costs the longer of the two, not
+    // both. Nothing else touches the editor's state until it is handed over.
+    auto opening = std::async(std::launch::async, [&] {
+        return quillary::EditorApp(paths, quillary::toolkit_save_dialog(), quillary::toolkit_open_dialog(), journals);
+    });
     auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
         toolkit::install_image_loaders(creation.context);
         quillary::configure_style(creation.context);
-        return std::make_unique<quillary::App>(quillary::EditorApp(
-            paths, quillary::toolkit_save_dialog(), quillary::toolkit_open_dialog(), journals));
+        return std::make_unique<quillary::App>(opening.get());
     });
     if (error) {
         toolkit::tell_startup_failure(quillary::app_name, error->text);
