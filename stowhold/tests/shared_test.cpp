@@ -51,6 +51,18 @@ TEST_F(StowholdSharedFiles, OpenTiesTheDocumentToTheRecordsFile) {
     EXPECT_EQ(bad.error().position, 2u);
 }
 
+// A file written moments ago is vouched for by its bytes, which are the
+// text just read: held once.
+TEST_F(StowholdSharedFiles, AFileJustWrittenIsHeldOnce) {
+    write_file(file, std::string(1 << 20, 'x'));
+    DocHandle handle = store.open(file, read_file(file));
+    const auto text = handle.read_shared();
+    Shared doc = open_shared(handle);
+    const stowhold::DiskState& seen = doc.document().seen();
+    if (!seen.racy) GTEST_SKIP() << "the file was not looked at within moments of its writing";
+    EXPECT_EQ(seen.bytes, text);
+}
+
 TEST_F(StowholdSharedFiles, CleanHolderFollowsAnEdit) {
     Shared a = open_shared(store.open(file, "one"));
     Shared b = open_shared(store.open(file, "one"));

@@ -324,6 +324,13 @@ public:
 
     std::filesystem::path dialog_directory() const { return detail::dialog_directory(path_); }
 
+    // A file changed moments before it was looked at is vouched for by its
+    // bytes (seen().bytes); when they are `text`, the text the value was just
+    // read from, the two are held once, not twice.
+    void share_seen_bytes(const Text& text) {
+        if (text && seen_.bytes && seen_.bytes != text && *seen_.bytes == *text) seen_.bytes = text;
+    }
+
     // Saves the value to `path` with a backup of the file it replaces. On
     // failure the document is unchanged. Does not change the document's path.
     //

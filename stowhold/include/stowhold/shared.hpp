@@ -68,12 +68,14 @@ public:
             document.set_path(handle.path());
             return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
         }
-        auto loaded = detail::load_shared<T>(handle.read_shared());
+        const auto text = handle.read_shared();
+        auto loaded = detail::load_shared<T>(text);
         if (!loaded) return failure(loaded.error());
         Document<T> document(std::move(loaded).value(), handle.text_size());
         auto value = std::make_shared<const T>(document.value());
         handle.offer_value(value, version);
         document.set_path(handle.path());
+        document.share_seen_bytes(text);
         return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
     }
 
