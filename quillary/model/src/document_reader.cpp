@@ -139,9 +139,7 @@ Document Document::from_text(std::shared_ptr<const std::string> kept) {
 }
 
 stowhold::Result<Document, stowhold::Utf8Error> Document::load(std::string_view bytes) {
-    if (auto bad = stowhold::first_invalid_utf8(bytes))
-        return stowhold::failure(stowhold::Utf8Error{*bad});
-    return from_string(bytes);
+    return load(std::make_shared<const std::string>(bytes));
 }
 
 stowhold::Result<Document, stowhold::Utf8Error> Document::load(const std::shared_ptr<const std::string>& bytes) {
