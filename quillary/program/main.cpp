@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -45,16 +44,13 @@ int main(int argc, char** argv) {
         paths.push_back(linecomb::path_from_utf8(argument));
     const auto journals = journal_options();
 
-    // The files are read and parsed while the window system starts and the
-    // window is made: a large file then costs the longer of the two, not
-    // both. Nothing else touches the editor's state until it is handed over.
-    auto opening = std::async(std::launch::async, [&] {
-        return quillary::EditorApp(paths, quillary::toolkit_save_dialog(), quillary::toolkit_open_dialog(), journals);
-    });
+    // Large files are read on threads of their own, which start now: they
+    // run while the window system starts and the window is made.
+    quillary::EditorApp app(paths, quillary::toolkit_save_dialog(), quillary::toolkit_open_dialog(), journals);
     auto error = toolkit::run_shell(quillary::app_name, {}, [&](toolkit::CreationContext& creation) {
         toolkit::install_image_loaders(creation.context);
         quillary::configure_style(creation.context);
-        return std::make_unique<quillary::App>(opening.get());
+        return std::make_unique<quillary::App>(std::move(app));
     });
     if (error) {
         toolkit::tell_startup_failure(quillary::app_name, error->text);

@@ -9,10 +9,10 @@
 
 namespace stowhold {
 
-FileData::FileData(std::filesystem::path p, std::string t)
-    : path(std::move(p)), text(std::make_shared<const std::string>(std::move(t))), text_size(text->size()) {}
+FileData::FileData(std::filesystem::path p, std::shared_ptr<const std::string> t)
+    : path(std::move(p)), text(std::move(t)), text_size(text->size()) {}
 
-DocHandle::DocHandle(std::filesystem::path path, std::string text)
+DocHandle::DocHandle(std::filesystem::path path, std::shared_ptr<const std::string> text)
     : data_(std::make_shared<FileData>(std::move(path), std::move(text))) {}
 
 std::shared_ptr<const std::string> DocHandle::read_shared() const {
@@ -58,6 +58,10 @@ std::error_code DocHandle::save() const {
 }
 
 DocHandle DocumentStore::open(const std::filesystem::path& path, std::string text) {
+    return open(path, std::make_shared<const std::string>(std::move(text)));
+}
+
+DocHandle DocumentStore::open(const std::filesystem::path& path, std::shared_ptr<const std::string> text) {
     std::filesystem::path key = normalised_absolute(path);
     auto found = files_.find(linecomb::utf8_of(key));
     if (found != files_.end()) {

@@ -2,6 +2,8 @@
 
 #include "line_format.hpp"
 
+#include "quillary/progress.hpp"
+
 #include "linecomb/parser.hpp"
 
 #include <cstdio>
@@ -77,7 +79,7 @@ Document Document::from_string(std::string_view text) {
     return from_text(std::make_shared<const std::string>(text));
 }
 
-Document Document::from_text(std::shared_ptr<const std::string> kept) {
+Document Document::from_text(std::shared_ptr<const std::string> kept, Progress* progress) {
     const std::string_view text = *kept;
     Warnings warnings;
     std::vector<OpenSection> stack;
@@ -111,8 +113,19 @@ Document Document::from_text(std::shared_ptr<const std::string> kept) {
         }
     };
 
+    // Progress is told every megabyte or so: often enough for a bar to move
+    // smoothly, rarely enough to cost nothing.
+    constexpr std::size_t report_every = std::size_t{1} << 20;
+    std::size_t next_report = report_every;
+    if (progress) progress->set_total(text.size());
+
     read_entries();
     while (pos < text.size()) {
+        if (progress && pos >= next_report) {
+            progress->set_done(pos);
+            if (progress->cancelled()) return {};
+            next_report = pos + report_every;
+        }
         const std::string_view line = line_format::next_line(text, pos);
         // The open sections are the path of headers above this line: a
         // header may go one level below the innermost, no further. A header
@@ -130,6 +143,7 @@ Document Document::from_text(std::shared_ptr<const std::string> kept) {
     }
 
     warnings.finish();
+    if (progress) progress->set_done(text.size());
 
     while (!stack.empty()) close_innermost(stack, top_sections, kept);
     Document doc;

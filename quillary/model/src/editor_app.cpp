@@ -12,7 +12,7 @@ EditorApp::EditorApp(const std::vector<std::filesystem::path>& paths, SaveDialog
     : save_dialog_(std::move(save_dialog)), open_dialog_(std::move(open_dialog)),
       journal_options_(std::move(journals)) {
     // Every path goes through open's one door, but each gets its own tab.
-    for (const auto& path : paths) tabs_.push_back(Tab::open_with(path, store_));
+    for (const auto& path : paths) tabs_.push_back(opening(path));
     if (tabs_.empty()) tabs_.emplace_back();
     if (!journal_options_) return;
     // Work left by runs that are gone first: this run's own folder is then
@@ -38,6 +38,15 @@ EditorApp::~EditorApp() {
     for (const auto& r : recovered_) left_.discard(r.first);
 }
 
+// A large file is read on a thread of its own, its tab showing how far it
+// has got; a small one at once.
+Tab EditorApp::opening(const std::filesystem::path& path) {
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    if (!unknown && size >= read_in_background_from) return Tab::reading(path);
+    return Tab::open_with(path, store_);
+}
+
 std::optional<std::filesystem::path> EditorApp::journal_folder() const {
     if (!keeper_) return std::nullopt;
     return keeper_->folder();
@@ -60,7 +69,7 @@ void EditorApp::answer_recovery(std::uint64_t id, RecoveryChoice choice) {
         if (auto i = tab_of_file(*offer->file))
             set_active(*i);
         else
-            push(Tab::open_with(*offer->file, store_));
+            push(opening(*offer->file));
         offer->file_shown = true;
         return;
     case RecoveryChoice::Discard:
@@ -74,6 +83,8 @@ void EditorApp::answer_recovery(std::uint64_t id, RecoveryChoice choice) {
             push(Tab());
         } else if (auto i = tab_of_file(*offer->file)) {
             set_active(*i);
+            // The work goes over the file's text: that must be there first.
+            tabs_[*i].finish_reading(store_, true);
         } else {
             push(Tab::open_with(*offer->file, store_));
         }
@@ -186,7 +197,7 @@ void EditorApp::open(const std::filesystem::path& path) {
             return;
         }
     }
-    push(Tab::open_with(path, store_));
+    push(opening(path));
 }
 
 void EditorApp::open_from_dialog() {
@@ -227,6 +238,17 @@ void EditorApp::close_tab(std::size_t index) {
     if (!active_tab() || active_tab()->id() != shown) ++replacements_;
 }
 
+void EditorApp::cancel_reading() {
+    const Tab* tab = active_tab();
+    if (!tab || !tab->is_reading()) return;
+    if (tabs_.size() == 1) tabs_.emplace_back();
+    close_tab(active_);
+}
+
+bool EditorApp::any_reading() const {
+    return std::any_of(tabs_.begin(), tabs_.end(), [](const Tab& tab) { return tab.is_reading(); });
+}
+
 void EditorApp::quit() {
     if (is_modified())
         pending_ = confirm::Quit{};
@@ -237,7 +259,7 @@ void EditorApp::quit() {
 void EditorApp::save() { save_tab(active_); }
 
 bool EditorApp::save_tab(std::size_t index, bool rows_accepted) {
-    if (index >= tabs_.size()) return true;
+    if (index >= tabs_.size() || tabs_[index].is_reading()) return true;
     Tab& tab = tabs_[index];
     if (!rows_accepted) {
         ChangingRows rows = rows_that_change(tab.document());
@@ -279,7 +301,7 @@ void EditorApp::ask_save_path() {
 
 void EditorApp::reload() {
     const Tab* tab = active_tab();
-    if (!tab) return;
+    if (!tab || tab->is_reading()) return;
     if (tab->is_modified())
         pending_ = confirm::Reload{tab->id()};
     else
@@ -401,7 +423,9 @@ void EditorApp::follow_outside_changes() {
 }
 
 void EditorApp::follow_tab(std::size_t index) {
-    if (tabs_[index].follow().replaced && index == active_) ++replacements_;
+    Tab& tab = tabs_[index];
+    const bool replaced = tab.is_reading() ? tab.finish_reading(store_) : tab.follow().replaced;
+    if (replaced && index == active_) ++replacements_;
 }
 
 void EditorApp::dismiss_unwatched_notice() {

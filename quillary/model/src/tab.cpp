@@ -1,5 +1,7 @@
 #include "quillary/tab.hpp"
 
+#include "quillary/file_reading.hpp"
+
 #include "stowhold/error_words.hpp"
 #include "stowhold/path.hpp"
 #include "stowhold/utf8.hpp"
@@ -18,29 +20,9 @@ void report(std::string_view prefix, std::string_view text) {
                  static_cast<int>(text.size()), text.data());
 }
 
-std::string not_utf8(std::size_t position) {
-    return "it is not UTF-8 text (the first invalid byte is at offset " + std::to_string(position) + ")";
-}
-
-// The file's text; empty when it is missing, unreadable or not UTF-8.
-// `unread` says why a file that was there could not be taken as text.
-std::string read_text(const std::filesystem::path& path, std::optional<std::string>& unread) {
-    auto bytes = stowhold::read_whole_file(path);
-    unread.reset();
-    if (!bytes) {
-        if (bytes.error() != std::errc::no_such_file_or_directory) unread = stowhold::in_plain_words(bytes.error());
-        return {};
-    }
-    if (auto bad = stowhold::first_invalid_utf8(*bytes)) {
-        unread = not_utf8(*bad);
-        return {};
-    }
-    return std::move(bytes).value();
-}
-
 std::string in_plain_words(const stowhold::OpenError<stowhold::Utf8Error>& error) {
     if (error.kind() == stowhold::OpenError<stowhold::Utf8Error>::Kind::Parse)
-        return not_utf8(error.parse_error().position);
+        return not_utf8_in_plain_words(error.parse_error().position);
     return stowhold::in_plain_words(error.io_error());
 }
 
@@ -60,23 +42,42 @@ TabId next_tab_id() {
 Tab::Tab() : id_(next_tab_id()), doc_(stowhold::Document<Document>(Document{})) {}
 
 Tab Tab::open_with(const std::filesystem::path& path, stowhold::DocumentStore& store) {
+    return open_read(path, store, read_document_file(path));
+}
+
+Tab Tab::reading(const std::filesystem::path& path) {
+    Tab tab;
+    tab.reading_ = std::make_unique<FileReading>(path);
+    return tab;
+}
+
+bool Tab::finish_reading(stowhold::DocumentStore& store, bool wait) {
+    if (!reading_ || (!wait && !reading_->done())) return false;
+    Tab read = open_read(*reading_->path(), store, reading_->take());
+    read.id_ = id_;
+    *this = std::move(read);
+    return true;
+}
+
+Tab Tab::open_read(const std::filesystem::path& path, stowhold::DocumentStore& store, ReadFile read) {
     const bool known = store.contains(path);
-    std::optional<std::string> unread;
-    std::string text = read_text(path, unread);
-    stowhold::DocHandle handle = store.open(path, std::move(text));
+    std::shared_ptr<const std::string> text = read.text ? read.text : std::make_shared<const std::string>();
+    stowhold::DocHandle handle = store.open(path, text);
     // A record that existed already holds text some tab has shown; only a
     // record made from the unreadable file stands for nothing.
-    if (!known) handle.set_unread(unread.has_value());
+    if (!known) handle.set_unread(read.unread.has_value());
 
     Tab tab;
     tab.schema_ = Schema::for_file(handle.path());
-    if (auto opened = SharedDocument::open(handle)) tab.doc_ = std::move(opened).value();
-    if (handle.unread() && unread) {
+    auto opened = read.loaded ? SharedDocument::open_loaded(handle, std::move(*read.loaded), text)
+                              : SharedDocument::open(handle);
+    if (opened) tab.doc_ = std::move(opened).value();
+    if (handle.unread() && read.unread) {
         // Saving the empty document shown would empty the file: that waits
         // for the user's choice, as for a file that became unreadable.
         tab.conflict_ = false;
         tab.unreadable_ = true;
-        tab.unreadable_cause_ = std::move(*unread);
+        tab.unreadable_cause_ = std::move(*read.unread);
     }
     tab.note_watching();
     return tab;

@@ -7,6 +7,7 @@
 #include "new_rows.hpp"
 #include "narrowed_view.hpp"
 #include "notices.hpp"
+#include "reading_panel.hpp"
 #include "reveal.hpp"
 #include "shortcuts.hpp"
 #include "tab_strip.hpp"
@@ -82,6 +83,8 @@ void follow_outside_changes(EditorApp& app) {
     app.follow_outside_changes();
     // Outside changes are polled without input, once a second.
     if (app.any_file()) toolkit::request_repaint_after(1.0);
+    // The bar moves and the document shows as soon as it is read.
+    if (app.any_reading()) toolkit::request_repaint_after(0.05);
     // The Merge button shows as soon as the answer is there.
     if (app.active_tab() && app.active_tab()->weighing()) toolkit::request_repaint_after(0.05);
 }
@@ -175,7 +178,10 @@ void editor_ui(EditorApp& app) {
     // 4. Draw: the notices, then the document.
     notices_ui(app);
     fields.let_go_if_replaced();
-    if (const Tab* tab = app.active_tab()) {
+    const Tab* tab = app.active_tab();
+    if (tab && tab->is_reading()) {
+        if (reading_panel(*tab)) app.cancel_reading();
+    } else if (tab) {
         const TabView view = view_of(*tab);
         if (const auto row = app.take_row_to_show())
             reveal(toolkit::derive_id(toolkit::current_id(), "sections"), row->section, row->entry.has_value(),

@@ -71,12 +71,18 @@ public:
         const auto text = handle.read_shared();
         auto loaded = detail::load_shared<T>(text);
         if (!loaded) return failure(loaded.error());
-        Document<T> document(std::move(loaded).value(), handle.text_size());
-        auto value = std::make_shared<const T>(document.value());
-        handle.offer_value(value, version);
-        document.set_path(handle.path());
-        document.share_seen_bytes(text);
-        return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
+        return opened_from(std::move(handle), version, std::move(loaded).value(), text);
+    }
+
+    // Like open, with the value `text` loads as, loaded elsewhere (on another
+    // thread, say): taken as it is while `text` is still the record's text,
+    // and dropped for an ordinary open when another holder changed it.
+    static Result<SharedDocument, ParseError<T>> open_loaded(DocHandle handle, T loaded,
+                                                             const std::shared_ptr<const std::string>& text) {
+        handle.catch_up();
+        if (handle.read_value<T>() || handle.read_shared() != text) return open(std::move(handle));
+        const std::uint64_t version = handle.version();
+        return opened_from(std::move(handle), version, std::move(loaded), text);
     }
 
     const Document<T>& document() const { return document_; }
@@ -176,6 +182,18 @@ public:
     }
 
 private:
+    // The record's text at `version` was loaded as `loaded`: the record is
+    // offered the value, so that the next holder takes it instead of loading.
+    static SharedDocument opened_from(DocHandle handle, std::uint64_t version, T loaded,
+                                      const std::shared_ptr<const std::string>& text) {
+        Document<T> document(std::move(loaded), handle.text_size());
+        auto value = std::make_shared<const T>(document.value());
+        handle.offer_value(value, version);
+        document.set_path(handle.path());
+        document.share_seen_bytes(text);
+        return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
+    }
+
     SharedDocument(Document<T> document, DocHandle handle, std::uint64_t version, std::shared_ptr<const T> taken)
         : document_(std::move(document)), handle_(std::move(handle)), seen_version_(version),
           taken_(std::move(taken)) {

@@ -55,7 +55,7 @@ protected:
 };
 
 struct FileData {
-    FileData(std::filesystem::path path, std::string text);
+    FileData(std::filesystem::path path, std::shared_ptr<const std::string> text);
 
     const std::filesystem::path path; // normalised absolute
     // Null while only a value is published, until someone reads the text.
@@ -79,7 +79,7 @@ struct FileData {
 class DocHandle {
 public:
     // A handle on a record of its own (the store makes these).
-    DocHandle(std::filesystem::path path, std::string text);
+    DocHandle(std::filesystem::path path, std::shared_ptr<const std::string> text);
 
     const std::filesystem::path& path() const { return data_->path; }
     std::string read() const { return *read_shared(); }
@@ -146,6 +146,8 @@ public:
     // record and text (the given text is dropped, the record caught up);
     // otherwise a record is made with the text, at version 1.
     DocHandle open(const std::filesystem::path& path, std::string text);
+    // The same with a text held shared, which a new record holds as it is.
+    DocHandle open(const std::filesystem::path& path, std::shared_ptr<const std::string> text);
     // Like open, then the record's text becomes `text` if it differs (a
     // holder's value it was behind counts as published first).
     DocHandle write(const std::filesystem::path& path, std::string text);

@@ -23,6 +23,8 @@
 
 namespace quillary {
 
+class Progress;
+
 struct Section {
     std::string name;
     SharedList<Entry> entries;
@@ -50,7 +52,9 @@ struct Document {
     // Reads a text; never fails. A header that skips a level is reported on
     // standard error and dropped. The entries view their lines in the text,
     // which the document's lists keep (a copy of it, for from_string).
-    static Document from_text(std::shared_ptr<const std::string> text);
+    // With `progress`, the bytes read so far are counted there, and a
+    // cancellation stops the reading: what it returns then is to be dropped.
+    static Document from_text(std::shared_ptr<const std::string> text, Progress* progress = nullptr);
     static Document from_string(std::string_view text);
 
     // The canonical text form: LF line ends, one empty line after each header.

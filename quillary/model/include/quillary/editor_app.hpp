@@ -110,6 +110,8 @@ public:
     // "*" when the active tab is modified, its title, " — ", the app name.
     std::string title(std::string_view app_name) const;
     bool is_modified() const;
+    // Some tab's file is still being read.
+    bool any_reading() const;
     bool any_file() const;
     // Counts the times the active tab's document was replaced underneath the
     // view (undo, reload, another tab, another active tab...): a text field
@@ -138,6 +140,9 @@ public:
     // Closes a tab without asking. A file no other tab shows leaves the
     // store, so opening it again reads the file rather than a discarded text.
     void close_tab(std::size_t index);
+    // Stops reading the active tab's file and closes the tab; the last tab
+    // gives way to an untitled one.
+    void cancel_reading();
     // Quits, asking first when any tab has unsaved edits.
     void quit();
     // Saves the active tab to its file, or asks for a path when it has none.
@@ -174,7 +179,9 @@ public:
     void keep_journals(JournalKeeper::Clock::time_point now = JournalKeeper::Clock::now());
 
 private:
-    Tab* active() { return active_ < tabs_.size() ? &tabs_[active_] : nullptr; }
+    // The active tab, to act on: none while its file is still being read.
+    Tab* active() { return active_ < tabs_.size() && !tabs_[active_].is_reading() ? &tabs_[active_] : nullptr; }
+    Tab opening(const std::filesystem::path& path);
     void push(Tab tab);
     void set_active(std::size_t index);
     // Saves, asking first about rows that will not read back unless the user

@@ -6,6 +6,7 @@
 
 #include "quillary/command.hpp"
 #include "quillary/document.hpp"
+#include "quillary/file_reading.hpp"
 #include "quillary/schema.hpp"
 
 #include "stowhold/shared.hpp"
@@ -44,6 +45,17 @@ public:
     // name with the unreadable-file notice (saving blocked until the user
     // chooses); its record then stays marked unread.
     static Tab open_with(const std::filesystem::path& path, stowhold::DocumentStore& store);
+    // A tab that shows the file once it is read on a thread of its own; until
+    // then it shows an empty document that takes no edits, and closing it
+    // cancels the reading.
+    static Tab reading(const std::filesystem::path& path);
+    // Once the reading is done (or, with `wait`, at once), becomes the tab
+    // open_with would have made, keeping its identity. Whether it did.
+    bool finish_reading(stowhold::DocumentStore& store, bool wait = false);
+    // The file is still being read: the tab takes no edits, saves or reloads.
+    bool is_reading() const { return reading_ != nullptr; }
+    // How much of the file is read, between 0 and 1.
+    float reading_progress() const { return reading_ ? reading_->fraction() : 1.0f; }
 
     TabId id() const { return id_; }
     // The file's name, or "untitled" with the tab's number after it from 2 on.
@@ -54,7 +66,9 @@ public:
     // Holds text that is nowhere else: unsaved edits, or the text of a file
     // that was deleted or made unreadable since it was read.
     bool is_modified() const { return doc_.document().is_modified() || only_copy_; }
-    const std::optional<std::filesystem::path>& path() const { return doc_.document().path(); }
+    const std::optional<std::filesystem::path>& path() const {
+        return reading_ ? reading_->path() : doc_.document().path();
+    }
     const Document& document() const { return doc_.document().value(); }
     // The text a save would write.
     const std::string& text() const { return doc_.document().value_text(); }
@@ -133,6 +147,7 @@ public:
     void note_not_journaled(std::string_view why);
 
 private:
+    static Tab open_read(const std::filesystem::path& path, stowhold::DocumentStore& store, ReadFile read);
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes
     // the answer once it is there.
@@ -167,6 +182,7 @@ private:
     bool journal_noted_ = false;
     std::uint64_t revision_ = 0;
     std::size_t untitled_number_ = 1;
+    std::unique_ptr<FileReading> reading_;
 };
 
 } // namespace quillary
