@@ -6,6 +6,7 @@
 // edit (render, back up the old file, write and flush the new one). The files
 // live in a folder under the system's temporary folder, removed at the end.
 
+#include "read_all.hpp"
 #include "hostile_documents.hpp"
 #include "quillary/editor_app.hpp"
 
@@ -51,6 +52,7 @@ void Open(benchmark::State& state) {
     state.SetLabel(w.samples[i].name);
     for (auto _ : state) {
         auto app = std::make_unique<quillary::EditorApp>(std::vector<fs::path>{w.file(i)});
+        if (!quillary::testing::read_all(*app)) std::abort();
         benchmark::DoNotOptimize(&app->tab(0));
         state.PauseTiming();
         app.reset(); // freeing a large document is not part of opening it
@@ -64,6 +66,7 @@ void Save(benchmark::State& state) {
     Workspace& w = workspace();
     state.SetLabel(w.samples[i].name);
     quillary::EditorApp app({w.file(i)});
+    if (!quillary::testing::read_all(app)) std::abort();
     const quillary::Tab& tab = app.tab(0);
     std::size_t n = 0;
     for (auto _ : state) {

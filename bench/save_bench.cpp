@@ -2,6 +2,7 @@
 // (the text rendered, the backup, the write and its flush), beside copying
 // the same file and flushing the copy, as `cp` and `sync` would. No window.
 
+#include "read_all.hpp"
 #include "scratch.hpp"
 
 #include "quillary/editor_app.hpp"
@@ -35,6 +36,7 @@ void set_seconds(benchmark::State& state, Clock::time_point start) {
 void SaveAfterOneEdit(benchmark::State& state) {
     const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
     quillary::EditorApp app({file});
+    if (!quillary::testing::read_all(app)) std::abort();
     app.select(0);
     const std::size_t middle = app.active_tab()->document().sections.size() / 2;
     int n = 0;

@@ -5,6 +5,7 @@
 // memory the twenty keystrokes and their one undo step added; alone on the
 // file, and with a second tab on it that follows every keystroke. No window.
 
+#include "read_all.hpp"
 #include "process_memory.hpp"
 #include "scratch.hpp"
 
@@ -54,6 +55,7 @@ void TypeIntoOneValue(benchmark::State& state) {
         auto frame_clock = quillary::JournalKeeper::Clock::now();
         const double heap_before_open = bench::heap_bytes();
         quillary::EditorApp app(paths, {}, {}, journals);
+        if (!quillary::testing::read_all(app)) std::abort();
         open_heap = bench::heap_bytes() - heap_before_open;
         app.select(0);
         const quillary::Tab& tab = *app.active_tab();

@@ -239,8 +239,12 @@ void EditorApp::close_tab(std::size_t index) {
 }
 
 void EditorApp::cancel_reading() {
-    const Tab* tab = active_tab();
-    if (!tab || !tab->is_reading()) return;
+    if (active_ >= tabs_.size() || !tabs_[active_].is_reading()) return;
+    if (tabs_[active_].is_reading_again()) {
+        tabs_[active_].stop_reading();
+        ++replacements_;
+        return;
+    }
     if (tabs_.size() == 1) tabs_.emplace_back();
     close_tab(active_);
 }

@@ -1,7 +1,5 @@
 #include "quillary/file_reading.hpp"
 
-#include "stowhold/error_words.hpp"
-#include "stowhold/lifecycle.hpp"
 #include "stowhold/utf8.hpp"
 
 #include <chrono>
@@ -16,17 +14,17 @@ std::string not_utf8_in_plain_words(std::size_t first_invalid) {
 
 ReadFile read_document_file(const std::filesystem::path& path, Progress* progress) {
     ReadFile read;
-    auto bytes = stowhold::read_whole_file(path);
+    auto bytes = stowhold::read_file_and_state(path);
     if (!bytes) {
-        if (bytes.error() != std::errc::no_such_file_or_directory)
-            read.unread = stowhold::in_plain_words(bytes.error());
+        read.error = bytes.error();
         return read;
     }
-    if (auto bad = stowhold::first_invalid_utf8(*bytes)) {
-        read.unread = not_utf8_in_plain_words(*bad);
+    if (auto bad = stowhold::first_invalid_utf8(bytes->first)) {
+        read.not_utf8_at = *bad;
         return read;
     }
-    read.text = std::make_shared<const std::string>(std::move(bytes).value());
+    read.text = std::make_shared<const std::string>(std::move(bytes->first));
+    read.state = std::move(bytes->second);
     if (progress && !progress->cancelled()) read.loaded = Document::from_text(read.text, progress);
     return read;
 }

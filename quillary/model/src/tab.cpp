@@ -53,31 +53,49 @@ Tab Tab::reading(const std::filesystem::path& path) {
 
 bool Tab::finish_reading(stowhold::DocumentStore& store, bool wait) {
     if (!reading_ || (!wait && !reading_->done())) return false;
-    Tab read = open_read(*reading_->path(), store, reading_->take());
-    read.id_ = id_;
-    *this = std::move(read);
+    ReadFile read = reading_->take();
+    // A tab with its file read it again; one without was opened on it.
+    if (doc_.document().path()) {
+        reading_.reset();
+        finish_reload(std::move(read));
+        return true;
+    }
+    Tab opened = open_read(*reading_->path(), store, std::move(read));
+    opened.id_ = id_;
+    *this = std::move(opened);
     return true;
+}
+
+void Tab::stop_reading() {
+    if (doc_.document().path()) reading_.reset();
 }
 
 Tab Tab::open_read(const std::filesystem::path& path, stowhold::DocumentStore& store, ReadFile read) {
     const bool known = store.contains(path);
     std::shared_ptr<const std::string> text = read.text ? read.text : std::make_shared<const std::string>();
+    // A missing file is a new one, empty until saved; any other failure
+    // leaves the file unread, and says why.
+    std::optional<std::string> unread;
+    if (read.not_utf8_at)
+        unread = not_utf8_in_plain_words(*read.not_utf8_at);
+    else if (read.error && read.error != std::errc::no_such_file_or_directory)
+        unread = stowhold::in_plain_words(read.error);
     stowhold::DocHandle handle = store.open(path, text);
     // A record that existed already holds text some tab has shown; only a
     // record made from the unreadable file stands for nothing.
-    if (!known) handle.set_unread(read.unread.has_value());
+    if (!known) handle.set_unread(unread.has_value());
 
     Tab tab;
     tab.schema_ = Schema::for_file(handle.path());
     auto opened = read.loaded ? SharedDocument::open_loaded(handle, std::move(*read.loaded), text)
                               : SharedDocument::open(handle);
     if (opened) tab.doc_ = std::move(opened).value();
-    if (handle.unread() && read.unread) {
+    if (handle.unread() && unread) {
         // Saving the empty document shown would empty the file: that waits
         // for the user's choice, as for a file that became unreadable.
         tab.conflict_ = false;
         tab.unreadable_ = true;
-        tab.unreadable_cause_ = std::move(*read.unread);
+        tab.unreadable_cause_ = std::move(*unread);
     }
     tab.note_watching();
     return tab;
@@ -254,7 +272,29 @@ void Tab::reload_with(Reload&& reload) {
 }
 
 void Tab::reload() {
+    // A large file is read again on a thread of its own, like one opened.
+    const auto& file = doc_.document().path();
+    std::error_code unknown;
+    if (file && std::filesystem::file_size(*file, unknown) >= read_in_background_from && !unknown) {
+        reading_ = std::make_unique<FileReading>(*file);
+        return;
+    }
     reload_with([](auto& d) { return d.reload(); });
+}
+
+void Tab::finish_reload(ReadFile read) {
+    if (!read.loaded) {
+        ++revision_;
+        const std::string why = read.not_utf8_at ? not_utf8_in_plain_words(*read.not_utf8_at)
+                                                 : stowhold::in_plain_words(read.error);
+        report("reload failed: ", why);
+        fail("Could not reload " + title(), why);
+        return;
+    }
+    reload_with([&](auto& d) {
+        d.reload_read(std::move(*read.loaded), std::move(read.text), std::move(*read.state));
+        return stowhold::Result<void, stowhold::OpenError<stowhold::Utf8Error>>{};
+    });
 }
 
 Followed Tab::follow() {

@@ -4,18 +4,19 @@
 #include "quillary/editor_app.hpp"
 #include "quillary/file_reading.hpp"
 
+#include "read_all.hpp"
+
 #include "testsupport/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
 using namespace quillary;
+using quillary::testing::read_all;
 using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
@@ -29,15 +30,6 @@ std::string large_text(const std::string& tag = "v") {
         for (int e = 0; e < 20; ++e) text += "key_" + std::to_string(e) + " " + tag + std::to_string(s) + "\n";
     }
     return text;
-}
-
-// Frames until no tab is reading.
-bool read_all(EditorApp& app) {
-    for (int i = 0; i < 2000 && app.any_reading(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        app.follow_outside_changes();
-    }
-    return !app.any_reading();
 }
 
 TEST(QuillaryFileReading, ALargeFileShowsItsNameTakesNothingUntilReadThenIsTheFilesTab) {
@@ -126,6 +118,48 @@ TEST(QuillaryFileReading, CancellingOrClosingStopsTheReading) {
     // Gone with the app, while still reading: nothing waits for it.
     { EditorApp app({dir / "a.txt", dir / "b.txt"}); }
     EXPECT_EQ(read_file(dir / "a.txt"), large_text("a"));
+}
+
+TEST(QuillaryFileReading, ALargeFileIsReloadedOnAThreadOfItsOwn) {
+    TempDir dir;
+    write_file(dir / "big.txt", large_text("old"));
+    EditorApp app({dir / "big.txt"});
+    ASSERT_TRUE(read_all(app));
+    app.apply({command::SetValue{{}, 0, "mine"}});
+    app.commit();
+    write_file(dir / "big.txt", large_text("new"));
+
+    // Edits thrown away for the file's text: they count no more while it is
+    // read, and nothing is taken meanwhile.
+    app.reload();
+    app.answer(ConfirmAnswer::Discard);
+    ASSERT_TRUE(app.tab(0).is_reading_again());
+    EXPECT_FALSE(app.is_modified());
+    app.apply({command::SetValue{{}, 0, "typed while reading"}});
+    app.commit();
+    ASSERT_TRUE(read_all(app));
+    EXPECT_EQ(app.tab(0).document(), Document::from_string(large_text("new")));
+    EXPECT_FALSE(app.is_modified());
+    EXPECT_FALSE(app.tab(0).conflict());
+    EXPECT_FALSE(app.tab(0).failure());
+
+    // Stopped: the tab keeps what it showed.
+    app.reload();
+    ASSERT_TRUE(app.tab(0).is_reading());
+    app.cancel_reading();
+    EXPECT_FALSE(app.any_reading());
+    EXPECT_EQ(app.tab_count(), 1u);
+    EXPECT_EQ(app.tab(0).document(), Document::from_string(large_text("new")));
+
+    // A file that is no longer text: the reload fails and says why.
+    std::string bytes = large_text("new");
+    bytes[100] = '\xFF';
+    write_file(dir / "big.txt", bytes);
+    app.reload();
+    ASSERT_TRUE(read_all(app));
+    ASSERT_TRUE(app.tab(0).failure());
+    EXPECT_NE(app.tab(0).failure()->find("Could not reload big.txt"), std::string::npos);
+    EXPECT_EQ(app.tab(0).document(), Document::from_string(large_text("new")));
 }
 
 TEST(QuillaryFileReading, ReadingCountsItsProgressAndStopsWhenCancelled) {

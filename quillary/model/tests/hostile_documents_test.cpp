@@ -6,6 +6,7 @@
 // is no text opens empty and is not written over unless the user edits it.
 
 #include "hostile_documents.hpp"
+#include "read_all.hpp"
 #include "quillary/document.hpp"
 #include "quillary/editor_app.hpp"
 #include "stowhold/backup.hpp"
@@ -26,6 +27,7 @@ using quillary::Document;
 using quillary::EditorApp;
 using quillary::Section;
 using quillary::Tab;
+using quillary::testing::read_all;
 
 // Large files: read in one piece, not a character at a time.
 std::string read_file(const fs::path& path) {
@@ -68,6 +70,7 @@ TEST_F(QuillaryHostileDocuments, FiveThousandNestedLevels) {
     const std::string text = hostile::nested(5000);
     testsupport::write_file(file, text);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     ASSERT_TRUE(tab.text() == text);
 
@@ -95,6 +98,7 @@ TEST_F(QuillaryHostileDocuments, HundredMegabytes) {
     const std::string text = hostile::large(100u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     ASSERT_TRUE(tab.text() == text);
     const std::size_t middle = tab.document().sections.size() / 2;
@@ -106,6 +110,7 @@ TEST_F(QuillaryHostileDocuments, LineOfTenMegabytes) {
     const std::string text = hostile::long_line(10u << 20);
     testsupport::write_file(file, text);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     ASSERT_EQ(tab.document().sections.size(), 1u);
     const std::string value(tab.document().sections[0].entries[0].value());
@@ -118,6 +123,7 @@ TEST_F(QuillaryHostileDocuments, MillionOneCharacterEntries) {
     const std::string text = hostile::tiny_entries(1000000);
     testsupport::write_file(file, text);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     ASSERT_EQ(tab.document().entries.size(), 1000000u);
     apply(app, command::RemoveEntry{{}, 500000});
@@ -133,6 +139,7 @@ TEST_F(QuillaryHostileDocuments, MillionHeadersThatSkipALevel) {
     testsupport::write_file(file, text);
     testing::internal::CaptureStderr();
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const std::string err = testing::internal::GetCapturedStderr();
     const Tab& tab = app.tab(0);
 
@@ -153,6 +160,7 @@ TEST_F(QuillaryHostileDocuments, FileThatIsNoText) {
     const std::string bytes = hostile::not_text(1u << 20);
     testsupport::write_file(file, bytes);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     EXPECT_TRUE(tab.document() == Document{});
     EXPECT_TRUE(tab.unreadable_from_the_start());
@@ -174,6 +182,7 @@ TEST_F(QuillaryHostileDocuments, TextWithNulBytes) {
     const std::string text("key a\0b\n# sec\0tion\n\n\0 x\n", 24);
     testsupport::write_file(file, text);
     EditorApp app({file});
+    ASSERT_TRUE(read_all(app));
     const Tab& tab = app.tab(0);
     EXPECT_TRUE(tab.text() == text);
     apply(app, command::AddEntry{{0}});

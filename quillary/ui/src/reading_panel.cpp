@@ -18,7 +18,8 @@ bool reading_panel(const Tab& tab) {
 
     // A third of the way down: where the document will be, not at its edge.
     ImGui::Dummy(ImVec2(0.0f, ImGui::GetContentRegionAvail().y * 0.3f));
-    const std::string what = "Reading " + tab.title() + "\xE2\x80\xA6";
+    const std::string what = (tab.is_reading_again() ? "Reading " + tab.title() + " again" : "Reading " + tab.title()) +
+                             "\xE2\x80\xA6";
     ImGui::SetCursorPosX(left);
     ImGui::TextUnformatted(what.c_str());
 
@@ -30,7 +31,8 @@ bool reading_panel(const Tab& tab) {
     ImGui::SetCursorPosX(left);
     const bool cancel = ImGui::Button("Cancel");
     if (toolkit::marking()) toolkit::mark("reading.Cancel");
-    toolkit::hover_text("Stop reading and close the tab");
+    toolkit::hover_text(tab.is_reading_again() ? "Stop reading: the tab keeps what it showed"
+                                               : "Stop reading and close the tab");
     return cancel;
 }
 

@@ -390,9 +390,16 @@ public:
         Text bytes = std::make_shared<const std::string>(std::move(read->first));
         auto loaded = detail::load_shared<T>(bytes);
         if (!loaded) return failure(Error::parse(loaded.error()));
-        adopt(std::move(loaded).value());
-        see(std::move(bytes), std::move(read->second));
+        reload_read(std::move(loaded).value(), std::move(bytes), std::move(read->second));
         return {};
+    }
+
+    // Reload with the reading done elsewhere (on another thread, say): the
+    // file's bytes and its state as read_file_and_state gave them, and the
+    // value they load as.
+    void reload_read(T loaded, Text bytes, DiskState state) {
+        adopt(std::move(loaded));
+        see(std::move(bytes), std::move(state));
     }
 
     // Like reload, with the bytes last read from the file (those of the

@@ -140,8 +140,9 @@ public:
     // Closes a tab without asking. A file no other tab shows leaves the
     // store, so opening it again reads the file rather than a discarded text.
     void close_tab(std::size_t index);
-    // Stops reading the active tab's file and closes the tab; the last tab
-    // gives way to an untitled one.
+    // Stops reading the active tab's file: a reload keeps what the tab
+    // showed; a tab opened on the file closes (the last one giving way to an
+    // untitled tab).
     void cancel_reading();
     // Quits, asking first when any tab has unsaved edits.
     void quit();

@@ -6,6 +6,8 @@
 #include "quillary/document.hpp"
 #include "quillary/progress.hpp"
 
+#include "stowhold/disk_state.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,14 +15,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace quillary {
 
 struct ReadFile {
-    // Empty when the file is missing, unreadable or not UTF-8.
+    // Null when the file could not be read or is not UTF-8.
     std::shared_ptr<const std::string> text;
-    // Why a file that was there could not be taken as text.
-    std::optional<std::string> unread;
+    // Why the file could not be read (missing, say), or where it stops being
+    // UTF-8 text.
+    std::error_code error;
+    std::optional<std::size_t> not_utf8_at;
+    // The file's state when it was read, with the text.
+    std::optional<stowhold::DiskState> state;
     // What the text reads as, when it was read here rather than by the tab.
     std::optional<Document> loaded;
 };
@@ -28,8 +35,8 @@ struct ReadFile {
 // Why bytes are not taken as text, in plain words.
 std::string not_utf8_in_plain_words(std::size_t first_invalid);
 
-// Reads the file's bytes; with `progress`, also the document they read as,
-// counting the bytes read there.
+// Reads the file's bytes and state; with `progress`, also the document they
+// read as, counting the bytes read there.
 ReadFile read_document_file(const std::filesystem::path& path, Progress* progress = nullptr);
 
 // Files at least this large are read on a thread of their own while their

@@ -50,10 +50,16 @@ public:
     // cancels the reading.
     static Tab reading(const std::filesystem::path& path);
     // Once the reading is done (or, with `wait`, at once), becomes the tab
-    // open_with would have made, keeping its identity. Whether it did.
+    // open_with would have made, keeping its identity, or, for a reload,
+    // takes the file's text as reload does. Whether it did.
     bool finish_reading(stowhold::DocumentStore& store, bool wait = false);
-    // The file is still being read: the tab takes no edits, saves or reloads.
+    // Stops a reload under way: the tab keeps what it shows. (A tab opened
+    // on a file that is still being read goes when closed.)
+    void stop_reading();
+    // The file is being read: the tab takes no edits, saves or reloads.
     bool is_reading() const { return reading_ != nullptr; }
+    // The file is read again for a reload, not for the first time.
+    bool is_reading_again() const { return reading_ && doc_.document().path(); }
     // How much of the file is read, between 0 and 1.
     float reading_progress() const { return reading_ ? reading_->fraction() : 1.0f; }
 
@@ -65,7 +71,8 @@ public:
     void set_untitled_number(std::size_t number) { untitled_number_ = number; }
     // Holds text that is nowhere else: unsaved edits, or the text of a file
     // that was deleted or made unreadable since it was read.
-    bool is_modified() const { return doc_.document().is_modified() || only_copy_; }
+    // While a reload reads the file, the edits it replaces count no more.
+    bool is_modified() const { return !reading_ && (doc_.document().is_modified() || only_copy_); }
     const std::optional<std::filesystem::path>& path() const {
         return reading_ ? reading_->path() : doc_.document().path();
     }
@@ -125,7 +132,8 @@ public:
     // Saves under `path` and ties the tab to that file; false when it failed.
     bool save_to(const std::filesystem::path& path, stowhold::DocumentStore& store);
     // Replaces the document with the file's text; a failure keeps the
-    // document (see failure()).
+    // document (see failure()). A large file is read on a thread of its own
+    // (is_reading, finish_reading).
     void reload();
     // Catches up with other tabs on the file and with the disk.
     Followed follow();
@@ -148,6 +156,7 @@ public:
 
 private:
     static Tab open_read(const std::filesystem::path& path, stowhold::DocumentStore& store, ReadFile read);
+    void finish_reload(ReadFile read);
     // Starts working out whether the version on disk would merge into the
     // document (the conflict shows meanwhile as one that does not), and takes
     // the answer once it is there.
