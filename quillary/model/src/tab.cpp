@@ -363,13 +363,23 @@ bool Tab::resolve_conflict(ConflictChoice choice) {
         // notice stays for another choice.
         if (path()) write_own_file();
         return false;
-    case ConflictChoice::Merge:
-        if (conflict_ == true && doc_.edit([](auto& d) { return d.merge_disk(); })) {
-            ++revision_;
-            conflict_.reset();
-            return true;
+    case ConflictChoice::Merge: {
+        if (conflict_ != true) return false;
+        std::optional<Weighed> weighed = std::exchange(weighed_, std::nullopt);
+        const auto& document = doc_.document();
+        const bool still = weighed && weighed->merged && weighed->ours == document.shared_value_text() &&
+                           weighed->base == document.shared_disk_text();
+        if (still) {
+            doc_.edit([&](auto& d) {
+                d.merge_read(std::move(*weighed->merged), std::move(weighed->theirs), std::move(weighed->theirs_state));
+            });
+        } else if (!doc_.edit([](auto& d) { return d.merge_disk(); })) {
+            return false;
         }
-        return false;
+        ++revision_;
+        conflict_.reset();
+        return true;
+    }
     }
     return false;
 }
@@ -392,11 +402,13 @@ void Tab::keep_mine() {
 // documents or the record, which belong to the interface thread.
 void Tab::weigh_conflict(std::shared_ptr<const std::string> theirs) {
     conflict_ = false;
+    weighed_.reset();
     if (!theirs) return;
     const auto& document = doc_.document();
-    weighing_ = std::async(std::launch::async, [base = document.shared_disk_text(),
-                                                ours = document.shared_value_text(), theirs = std::move(theirs)] {
-        return Document::merge(*base, *ours, *theirs).has_value();
+    Weighed weighed{document.shared_disk_text(), document.shared_value_text(), std::move(theirs), document.seen(), {}};
+    weighing_ = std::async(std::launch::async, [weighed = std::move(weighed)]() mutable {
+        weighed.merged = Document::merge(*weighed.base, *weighed.ours, *weighed.theirs);
+        return std::move(weighed);
     });
 }
 
@@ -404,8 +416,10 @@ void Tab::take_weighing() {
     if (!weighing_.valid() || weighing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     bool mergeable = false;
     try {
-        mergeable = weighing_.get();
+        weighed_ = weighing_.get();
+        mergeable = weighed_->merged.has_value();
     } catch (const std::bad_alloc&) {
+        weighed_.reset();
     }
     // Only for the conflict it was weighed for: an answer since ends it.
     if (conflict_ && !unreadable_) conflict_ = mergeable;

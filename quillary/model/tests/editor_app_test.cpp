@@ -380,6 +380,33 @@ TEST(QuillaryEditorApp, ConflictAnswers) {
     }
 }
 
+// The merge worked out while the notice waits is taken only while what it
+// was made from stands: edits made since are kept, and a file changed again
+// since is a conflict again, not written over.
+TEST(QuillaryEditorApp, AMergeWorkedOutEarlierIsTakenOnlyWhileItsSourcesStand) {
+    for (const bool edit_since : {false, true}) {
+        TempDir dir;
+        write_file(dir / "a.txt", "k 1\nm 0\nn 0\nl 2\n");
+        EditorApp app({dir / "a.txt"});
+        edit(app, command::SetValue{{}, 0, "mine"});
+        write_file(dir / "a.txt", "k 1\nm 0\nn 0\nl theirs\n");
+        ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict() == true; }));
+        if (edit_since) edit(app, command::SetValue{{}, 1, "later"});
+        else write_file(dir / "a.txt", "k 1\nm 0\nn newer\nl theirs\n");
+        app.resolve_conflict(ConflictChoice::Merge);
+        ASSERT_FALSE(app.tab(0).conflict());
+        if (edit_since) {
+            EXPECT_EQ(text_of(app, 0), "k mine\nm later\nn 0\nl theirs\n");
+        } else {
+            EXPECT_EQ(text_of(app, 0), "k mine\nm 0\nn 0\nl theirs\n") << "merged with the file as it was weighed";
+            ASSERT_TRUE(follow_until(app, [&] { return app.tab(0).conflict().has_value(); }))
+                << "the newer change is noticed";
+            app.save();
+            EXPECT_EQ(read_file(dir / "a.txt"), "k 1\nm 0\nn newer\nl theirs\n") << "and not written over";
+        }
+    }
+}
+
 // Another tab on the file saves the edits this tab made: nothing to choose
 // between, so this tab takes the file as saved instead of a conflict.
 TEST(QuillaryEditorApp, EditsAnotherTabSavedAreTakenAsSaved) {

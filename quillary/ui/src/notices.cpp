@@ -114,6 +114,12 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable, b
             ImGui::SameLine();
             if (button_with_hover("Merge both (M)", "Combine the other program's changes with yours"))
                 choice = ConflictChoice::Merge;
+        } else if (tab.weighing()) {
+            // A large file takes a moment: the button comes once it is known
+            // that the two merge.
+            ImGui::SameLine();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted("Working out whether the two merge\xE2\x80\xA6");
         }
     });
     return choice;

@@ -479,10 +479,18 @@ public:
         if (!read) return false;
         auto merged = T::merge(*shared_disk_text(), value_text(), read->first);
         if (!merged) return false;
-        value_mut() = std::move(*merged);
-        // Its changes are in the value now, so saving may replace it.
-        see(std::make_shared<const std::string>(std::move(read->first)), std::move(read->second));
+        merge_read(std::move(*merged), std::make_shared<const std::string>(std::move(read->first)),
+                   std::move(read->second));
         return true;
+    }
+
+    // merge_disk with the merging done elsewhere (on another thread, say):
+    // `merged` is what the value's text and the disk text merge into with
+    // `theirs`, the file's bytes when it was in `state`.
+    void merge_read(T merged, Text theirs, DiskState state) {
+        value_mut() = std::move(merged);
+        // Its changes are in the value now, so saving may replace it.
+        see(std::move(theirs), std::move(state));
     }
 
 private:

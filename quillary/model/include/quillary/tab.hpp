@@ -181,7 +181,15 @@ private:
     Schema schema_;
     bool changed_elsewhere_ = false;
     std::optional<bool> conflict_;
-    std::future<bool> weighing_;
+    // A merge worked out while the notice waits, taken as it is when the
+    // user chooses it and nothing it was made from has changed since.
+    struct Weighed {
+        std::shared_ptr<const std::string> base, ours, theirs;
+        stowhold::DiskState theirs_state;
+        std::optional<Document> merged;
+    };
+    std::future<Weighed> weighing_;
+    std::optional<Weighed> weighed_;
     bool unreadable_ = false;
     std::string unreadable_cause_;
     bool deleted_ = false;
