@@ -406,6 +406,7 @@ void Tab::weigh_conflict(std::shared_ptr<const std::string> theirs) {
     if (!theirs) return;
     const auto& document = doc_.document();
     Weighed weighed{document.shared_disk_text(), document.shared_value_text(), std::move(theirs), document.seen(), {}};
+    weighing_since_ = std::chrono::steady_clock::now();
     weighing_ = std::async(std::launch::async, [weighed = std::move(weighed)]() mutable {
         weighed.merged = Document::merge(*weighed.base, *weighed.ours, *weighed.theirs);
         return std::move(weighed);

@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <utility>
@@ -114,9 +115,9 @@ std::optional<ConflictChoice> disk_conflict_ui(const Tab& tab, bool mergeable, b
             ImGui::SameLine();
             if (button_with_hover("Merge both (M)", "Combine the other program's changes with yours"))
                 choice = ConflictChoice::Merge;
-        } else if (tab.weighing()) {
+        } else if (tab.weighed_for() > std::chrono::milliseconds(300)) {
             // A large file takes a moment: the button comes once it is known
-            // that the two merge.
+            // that the two merge. (A small one, at once: no flicker.)
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted("Working out whether the two merge\xE2\x80\xA6");

@@ -12,6 +12,7 @@
 #include "stowhold/shared.hpp"
 #include "stowhold/store.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -107,6 +108,10 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
     // Whether the versions of a conflict merge is still being worked out.
     bool weighing() const { return weighing_.valid(); }
+    // How long that has gone on.
+    std::chrono::steady_clock::duration weighed_for() const {
+        return weighing() ? std::chrono::steady_clock::now() - weighing_since_ : std::chrono::steady_clock::duration{};
+    }
     // Another tab on the file published a text this tab, with edits of its
     // own, has not taken.
     bool changed_elsewhere() const { return changed_elsewhere_; }
@@ -189,6 +194,7 @@ private:
         std::optional<Document> merged;
     };
     std::future<Weighed> weighing_;
+    std::chrono::steady_clock::time_point weighing_since_;
     std::optional<Weighed> weighed_;
     bool unreadable_ = false;
     std::string unreadable_cause_;
