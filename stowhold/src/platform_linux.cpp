@@ -731,6 +731,62 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     return copy;
 }
 
+Result<PrivateDir::Link, std::error_code> PrivateDir::link_in(const fs::path& from) const {
+    if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
+    const int in = os::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return failure(last_error());
+    Link made;
+    std::error_code ec;
+    bool named = false;
+    struct stat st {};
+    if (os::fstat(in, &st) != 0) {
+        ec = last_error();
+    } else if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+    } else if (st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+        // Another name would share the backup; another user could change
+        // its rights, or read it, once it is no longer theirs to see.
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (!ec) made.before = stamp_of(st);
+    // The very file open, not whatever the name leads to by now.
+    for (int tries = 0; !ec && !named; ++tries) {
+        made.name = temporary_name();
+        ec = link_open_file(in, fd_, made.name.c_str());
+        named = !ec;
+        if (ec == std::errc::file_exists && tries + 1 < kNameTries) ec.clear();
+    }
+    if (!ec && os::fstat(in, &st) != 0) ec = last_error();
+    if (!ec && st.st_nlink != 2) ec = std::make_error_code(std::errc::operation_not_permitted);
+    if (!ec && os::fsync(in) != 0) ec = last_error();
+    ::close(in);
+    if (ec) {
+        if (named) os::unlinkat(fd_, made.name.c_str(), 0);
+        return failure(ec);
+    }
+    made.source = stamp_of(st);
+    FileStamp unchanged = made.source;
+    unchanged.changed_ns = made.before.changed_ns;
+    if (!(unchanged == made.before)) made.before = made.source;
+    return made;
+}
+
+std::error_code PrivateDir::make_private(const std::string& name) const {
+    if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    const int fd = os::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    std::error_code ec;
+    struct stat st {};
+    if (os::fstat(fd, &st) != 0)
+        ec = last_error();
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    else if ((st.st_mode & 07777) != 0600 && os::fchmod(fd, 0600) != 0) // also empties an access list's mask
+        ec = last_error();
+    ::close(fd);
+    return ec;
+}
+
 Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::string_view> pieces) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     std::string name;
