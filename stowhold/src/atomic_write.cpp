@@ -85,17 +85,19 @@ Check check(const fs::path& target, const DiskState& expected, const std::string
         result.error = changed();
         return result;
     }
+    std::vector<std::string_view> texts;
+    if (expected.bytes) texts.emplace_back(*expected.bytes);
+    if (known_text) texts.emplace_back(*known_text);
     FileStamp read_stamp;
-    auto bytes = platform::read_file(target, &read_stamp, false);
-    if (!bytes) {
+    auto held = platform::file_holds(target, texts, &read_stamp, false);
+    if (!held) {
         // A file that cannot be read but carries the very stamp seen is
         // taken to be the one seen.
-        if (!(was_file && expected.stamp == as_seen)) result.error = bytes.error();
+        if (!(was_file && expected.stamp == as_seen)) result.error = held.error();
         return result;
     }
     result.now.stamp = read_stamp;
-    const bool seen = (expected.bytes && *bytes == *expected.bytes) || (known_text && *bytes == *known_text);
-    if (!seen) result.error = changed();
+    if (*held == texts.size()) result.error = changed();
     return result;
 }
 
@@ -227,8 +229,9 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     }
     if (exists && start.stamp.size == static_cast<std::int64_t>(text.size()) && (!held || *held == text)) {
         FileStamp stamp;
-        auto bytes = platform::read_file(target, &stamp, false);
-        if (bytes && *bytes == text) {
+        const std::string_view texts[] = {text};
+        auto held = platform::file_holds(target, texts, &stamp, false);
+        if (held && *held == 0) {
             result.state.kind = DiskState::Kind::File;
             result.state.stamp = stamp;
             result.state.racy = platform::racy(stamp);

@@ -248,4 +248,12 @@ private:
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path, FileStamp* stamp = nullptr,
                                                bool follow = true);
 
+// Which of `texts` the regular file at `path` holds (following links unless
+// `follow` is false), and the stamp of the file compared: the index of the
+// first one it holds, texts.size() for none. Compared a piece at a time as it
+// is read, never held whole; not read at all when no text is as long as it.
+Result<std::size_t, std::error_code> file_holds(const std::filesystem::path& path,
+                                                std::span<const std::string_view> texts, FileStamp* stamp = nullptr,
+                                                bool follow = true);
+
 } // namespace stowhold::platform

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -940,6 +941,50 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
     const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return failure(last_error());
     return read_regular(fd, stamp);
+}
+
+Result<std::size_t, std::error_code> file_holds(const fs::path& path, std::span<const std::string_view> texts,
+                                                FileStamp* stamp, bool follow) {
+    const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return failure(last_error());
+    struct stat st {};
+    if (os::fstat(fd, &st) != 0) {
+        const auto ec = last_error();
+        ::close(fd);
+        return failure(ec);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(std::make_error_code(std::errc::invalid_argument));
+    }
+    if (stamp) *stamp = stamp_of(st);
+    std::vector<bool> alive(texts.size());
+    bool any = false;
+    for (std::size_t i = 0; i < texts.size(); ++i) any |= alive[i] = texts[i].size() == std::size_t(st.st_size);
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const auto buffer = any ? std::make_unique_for_overwrite<char[]>(piece) : nullptr;
+    std::size_t at = 0;
+    while (any) {
+        const ssize_t n = os::read(fd, buffer.get(), piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const auto ec = last_error();
+            ::close(fd);
+            return failure(ec);
+        }
+        if (n == 0) break;
+        const std::string_view got(buffer.get(), static_cast<std::size_t>(n));
+        any = false;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (alive[i]) alive[i] = texts[i].size() >= at + got.size() && texts[i].substr(at, got.size()) == got;
+            any |= alive[i];
+        }
+        at += got.size();
+    }
+    ::close(fd);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (alive[i] && texts[i].size() == at) return i;
+    return texts.size();
 }
 
 } // namespace stowhold::platform

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -889,6 +890,40 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
         return failure(error_of(code));
     }
     return read_regular(h.get(), stamp);
+}
+
+Result<std::size_t, std::error_code> file_holds(const fs::path& path, std::span<const std::string_view> texts,
+                                                FileStamp* stamp, bool follow) {
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (!follow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!h) return failure(last_error());
+    auto d = describe(h.get());
+    if (!d) return failure(last_error());
+    if (!d->info.regular) return failure(std::make_error_code(std::errc::invalid_argument));
+    if (stamp) *stamp = d->stamp;
+    std::vector<bool> alive(texts.size());
+    bool any = false;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        any |= alive[i] = static_cast<std::int64_t>(texts[i].size()) == d->stamp.size;
+    constexpr DWORD piece = DWORD{1} << 20;
+    const auto buffer = any ? std::make_unique_for_overwrite<char[]>(piece) : nullptr;
+    std::size_t at = 0;
+    while (any) {
+        DWORD got_size = 0;
+        if (!os::ReadFile(h.get(), buffer.get(), piece, &got_size, nullptr)) return failure(last_error());
+        if (got_size == 0) break;
+        const std::string_view got(buffer.get(), got_size);
+        any = false;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (alive[i]) alive[i] = texts[i].size() >= at + got.size() && texts[i].substr(at, got.size()) == got;
+            any |= alive[i];
+        }
+        at += got.size();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (alive[i] && texts[i].size() == at) return i;
+    return texts.size();
 }
 
 } // namespace stowhold::platform
