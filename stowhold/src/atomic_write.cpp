@@ -254,8 +254,10 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
         if (auto ec = write_replacement()) return fail(ec);
     }
 
-    // The old text is copied now, while the file is whole and the new text
-    // is safe on the device.
+    // The old text is backed up now, while the file is whole and the new
+    // text is safe on the device: by a second name of the file where it is
+    // replaced by rename, which takes any change made to it until then (the
+    // check below finds those), else by a copy.
     detail::PendingBackup backup;
     if (exists && options.backups > 0)
         backup = detail::PendingBackup::make(file, target, options.backups, !in_place);

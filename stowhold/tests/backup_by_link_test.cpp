@@ -75,6 +75,15 @@ private:
     int counted_ = 0;
 };
 
+// How many names the file has; Windows' runtime always says one.
+void expect_names(const fs::path& p, std::uintmax_t n, const std::string& where = "") {
+#ifndef _WIN32
+    EXPECT_EQ(fs::hard_link_count(p), n) << p << " " << where;
+#else
+    (void)p, (void)n, (void)where;
+#endif
+}
+
 class StowholdBackupByLink : public ::testing::Test {
 protected:
     testsupport::TempDir root;
@@ -118,8 +127,8 @@ TEST_F(StowholdBackupByLink, BackupOneIsTheReplacedFileMadePrivate) {
     EXPECT_EQ(read_file(backup(1)), kOld);
     EXPECT_EQ(read_file(backup(2)), "an older backup\n");
     EXPECT_EQ(current_stamp(backup(1))->inode, old->inode) << "the replaced file was copied";
-    EXPECT_EQ(fs::hard_link_count(backup(1)), 1u);
-    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    expect_names(backup(1), 1);
+    expect_names(file, 1);
     expect_private(backup(1));
     EXPECT_FALSE(replaced.not_kept.any());
     EXPECT_EQ(backup_folder(), (std::set<std::string>{"notes.txt.1", "notes.txt.2"}));
@@ -146,7 +155,7 @@ TEST_F(StowholdBackupByLink, ACopyWhereASecondNameCannotServe) {
         EXPECT_EQ(read_file(file), kNew) << call;
         EXPECT_EQ(read_file(backup(1)), kOld) << call;
         EXPECT_NE(current_stamp(backup(1))->inode, old->inode) << call << ": no copy";
-        EXPECT_EQ(fs::hard_link_count(backup(1)), 1u) << call;
+        expect_names(backup(1), 1, call);
         expect_private(backup(1));
         EXPECT_EQ(backup_folder(), (std::set<std::string>{"notes.txt.1"})) << call;
     }
@@ -162,14 +171,14 @@ TEST_F(StowholdBackupByLink, AFileChangedAfterItsBackupWasMadeIsLeftAlone) {
     options.backups = 1;
     options.expected = &seen;
     stowhold::test_hooks::set_before_replace([&](const fs::path& target) {
-        EXPECT_EQ(fs::hard_link_count(target), 2u) << "the backup is no second name of the file";
+        expect_names(target, 2, "the backup is no second name of the file");
         write_file(target, theirs);
     });
     const auto replaced = stowhold::replace_file(file, kNew, options);
     stowhold::test_hooks::set_before_replace({});
     EXPECT_EQ(replaced.error, stowhold::SaveErrc::changed_on_disk);
     EXPECT_EQ(read_file(file), theirs);
-    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    expect_names(file, 1);
     EXPECT_EQ(read_file(backup(1)), "an older backup\n");
     EXPECT_EQ(backup_folder(), (std::set<std::string>{"notes.txt.1"}));
 }
