@@ -230,8 +230,8 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     if (exists && start.stamp.size == static_cast<std::int64_t>(text.size()) && (!held || *held == text)) {
         FileStamp stamp;
         const std::string_view texts[] = {text};
-        auto held = platform::file_holds(target, texts, &stamp, false);
-        if (held && *held == 0) {
+        auto holds = platform::file_holds(target, texts, &stamp, false);
+        if (holds && *holds == 0) {
             result.state.kind = DiskState::Kind::File;
             result.state.stamp = stamp;
             result.state.racy = platform::racy(stamp);

@@ -8,6 +8,7 @@
 #include <linecomb/path_utf8.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace stowhold {
@@ -56,6 +57,20 @@ platform::PrivateDir open_backup_dir(const BackupDir& where, bool create = true)
     return platform::PrivateDir::claim(where.dir.filename(), &root, create);
 }
 
+// Gives the name `name` in `dir` to a private copy of the file it names,
+// which then keeps its other names alone. Best effort.
+void copy_over(const platform::PrivateDir& dir, const std::string& name) {
+    auto text = dir.read(name);
+    if (!text) return;
+    const std::string_view pieces[] = {*text};
+    auto copy = dir.write_in(pieces);
+    if (!copy) return;
+    if (dir.rename(*copy, name))
+        dir.remove(*copy);
+    else
+        dir.sync();
+}
+
 } // namespace
 
 std::uint64_t fnv1a_64(std::string_view bytes) {
@@ -99,15 +114,7 @@ void remove_abandoned_backup_files(const fs::path& file, const fs::path& target)
     const auto live = platform::probe(target);
     const auto regular = [](const auto& entry) { return entry && entry->kind == platform::Entry::Kind::Regular; };
     if (!regular(backup) || !regular(live) || !backup->stamp.same_file(live->stamp)) return;
-    auto text = dir.read(first);
-    if (!text) return;
-    const std::string_view pieces[] = {*text};
-    auto copy = dir.write_in(pieces);
-    if (!copy) return;
-    if (dir.rename(*copy, first))
-        dir.remove(*copy);
-    else
-        dir.sync();
+    copy_over(dir, first);
 }
 
 PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, unsigned keep, bool may_link) {
@@ -180,16 +187,7 @@ bool PendingBackup::copy_again(const fs::path& source) {
 }
 
 void PendingBackup::narrow_shared() {
-    if (!dir_.make_private(slot(1))) return;
-    auto text = dir_.read(slot(1));
-    if (!text) return;
-    const std::string_view pieces[] = {*text};
-    auto copy = dir_.write_in(pieces);
-    if (!copy) return;
-    if (dir_.rename(*copy, slot(1)))
-        dir_.remove(*copy);
-    else
-        dir_.sync();
+    if (dir_.make_private(slot(1))) copy_over(dir_, slot(1));
 }
 
 void PendingBackup::unwind() {
