@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -51,6 +52,28 @@ void SaveAfterOneEdit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
+// The same as a person saves: the last save is seconds old, and the editor
+// has looked at the file since, as every frame does, so that its stamp
+// vouches for what it holds.
+void SaveAfterOneEditSettled(benchmark::State& state) {
+    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
+    quillary::EditorApp app({file});
+    app.select(0);
+    const std::size_t middle = app.active_tab()->document().sections.size() / 2;
+    int n = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        app.follow_outside_changes();
+        app.apply({quillary::command::SetValue{{middle}, 3, "settled " + std::to_string(n++)}});
+        app.commit();
+        const auto start = Clock::now();
+        app.save();
+        set_seconds(state, start);
+        if (app.is_modified()) state.SkipWithError("the save did not happen");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+}
+
 // The yardstick: the kernel copies the file (copy_file_range, as cp does)
 // and the copy is flushed to the disk, as a save's write is.
 void CopyFileAndFlush(benchmark::State& state) {
@@ -69,6 +92,7 @@ void CopyFileAndFlush(benchmark::State& state) {
 
 BENCHMARK(CopyFileAndFlush)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveAfterOneEdit)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveAfterOneEditSettled)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CopyFileAndFlush)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

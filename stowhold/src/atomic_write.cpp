@@ -60,7 +60,10 @@ struct Check {
 // Whether the file at `target` is still the one `expected` describes, or
 // holds `known_text`. Nothing at the path passes: there is nothing to lose,
 // and the rename then refuses to replace whatever appears meanwhile.
-Check check(const fs::path& target, const DiskState& expected, const std::string* known_text) {
+// A backup that is a second name of the file moved its change time: a file
+// still as that name left it is the file as it was before.
+Check check(const fs::path& target, const DiskState& expected, const std::string* known_text,
+            const detail::PendingBackup& backup) {
     auto entry = platform::probe(target);
     if (!entry) return {entry.error(), {}};
     Check result{{}, *entry};
@@ -74,23 +77,27 @@ Check check(const fs::path& target, const DiskState& expected, const std::string
         result.error = changed();
         return result;
     }
-    if (was_file && expected.stamp == result.now.stamp && !expected.racy) return result;
+    const FileStamp& as_seen =
+        backup.shares_file() && result.now.stamp == backup.source() ? backup.source_unlinked() : result.now.stamp;
+    if (was_file && expected.stamp == as_seen && !expected.racy) return result;
     // Only the bytes can tell now.
     if (!expected.bytes && !known_text) {
         result.error = changed();
         return result;
     }
+    std::vector<std::string_view> texts;
+    if (expected.bytes) texts.emplace_back(*expected.bytes);
+    if (known_text) texts.emplace_back(*known_text);
     FileStamp read_stamp;
-    auto bytes = platform::read_file(target, &read_stamp, false);
-    if (!bytes) {
+    auto held = platform::file_holds(target, texts, &read_stamp, false);
+    if (!held) {
         // A file that cannot be read but carries the very stamp seen is
         // taken to be the one seen.
-        if (!(was_file && expected.stamp == result.now.stamp)) result.error = bytes.error();
+        if (!(was_file && expected.stamp == as_seen)) result.error = held.error();
         return result;
     }
     result.now.stamp = read_stamp;
-    const bool seen = (expected.bytes && *bytes == *expected.bytes) || (known_text && *bytes == *known_text);
-    if (!seen) result.error = changed();
+    if (*held == texts.size()) result.error = changed();
     return result;
 }
 
@@ -185,6 +192,11 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     if (!resolved) return fail(resolved.error());
     const fs::path& target = *resolved;
 
+    // What saves of this file left when they were killed (among them a
+    // second name of the file, which counts among its names below).
+    platform::remove_abandoned_temporaries(target);
+    if (options.backups > 0) detail::remove_abandoned_backup_files(file, target);
+
     auto found = platform::probe(target);
     if (!found) return fail(found.error());
     const platform::Entry start = *found;
@@ -202,16 +214,24 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     }
     const DiskState& expected = options.expected ? *options.expected : at_start;
 
-    // What saves of this file left when they were killed.
-    platform::remove_abandoned_temporaries(target);
-    if (options.backups > 0) detail::remove_abandoned_backup_files(file);
-
     // A file that holds the text already is not written again: its backup
-    // stays, and it counts as saved.
-    if (exists && start.stamp.size == static_cast<std::int64_t>(text.size())) {
+    // stays, and it counts as saved. A file still as the caller saw it holds
+    // the bytes seen, or else the text known on disk, which tell without
+    // reading it whether it may (writing it again would be harmless); a file
+    // that changed since, or whose stamp cannot vouch for its bytes, is read.
+    const bool as_seen = exists && expected.kind == DiskState::Kind::File && expected.stamp == start.stamp;
+    const std::string* held = !as_seen ? nullptr : expected.bytes ? expected.bytes.get() : options.known_text;
+    if (held && expected.bytes && !expected.racy && *held == text) {
+        result.state.kind = DiskState::Kind::File;
+        result.state.stamp = start.stamp;
+        result.state.racy = platform::racy(start.stamp);
+        return result;
+    }
+    if (exists && start.stamp.size == static_cast<std::int64_t>(text.size()) && (!held || *held == text)) {
         FileStamp stamp;
-        auto bytes = platform::read_file(target, &stamp, false);
-        if (bytes && *bytes == text) {
+        const std::string_view texts[] = {text};
+        auto holds = platform::file_holds(target, texts, &stamp, false);
+        if (holds && *holds == 0) {
             result.state.kind = DiskState::Kind::File;
             result.state.stamp = stamp;
             result.state.racy = platform::racy(stamp);
@@ -234,14 +254,17 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
         if (auto ec = write_replacement()) return fail(ec);
     }
 
-    // The old text is copied now, while the file is whole and the new text
-    // is safe on the device.
+    // The old text is backed up now, while the file is whole and the new
+    // text is safe on the device: by a second name of the file where it is
+    // replaced by rename, which takes any change made to it until then (the
+    // check below finds those), else by a copy.
     detail::PendingBackup backup;
-    if (exists && options.backups > 0) backup = detail::PendingBackup::make(file, target, options.backups);
+    if (exists && options.backups > 0)
+        backup = detail::PendingBackup::make(file, target, options.backups, !in_place);
 
     before_replace(target);
 
-    Check checked = check(target, expected, options.known_text);
+    Check checked = check(target, expected, options.known_text, backup);
     const auto copied_other_state = [&] {
         return backup && checked.now.kind == platform::Entry::Kind::Regular && !(backup.source() == checked.now.stamp);
     };
@@ -249,7 +272,7 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
         // Written to since it was copied, yet still a file the caller has
         // seen (its bytes say so): copy it once more.
         backup.copy_again(target);
-        checked = check(target, expected, options.known_text);
+        checked = check(target, expected, options.known_text, backup);
         if (!checked.error && copied_other_state()) backup.roll_back();
     }
     if (checked.error) return fail(checked.error);
@@ -262,7 +285,7 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
         // names do not follow.
         if (auto ec = write_replacement()) return fail(ec);
         if (!absent) {
-            checked = check(target, expected, options.known_text);
+            checked = check(target, expected, options.known_text, backup);
             if (checked.error) return fail(checked.error);
             absent = checked.now.kind == platform::Entry::Kind::Absent;
         }

@@ -8,6 +8,7 @@
 #include <linecomb/path_utf8.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace stowhold {
@@ -56,6 +57,20 @@ platform::PrivateDir open_backup_dir(const BackupDir& where, bool create = true)
     return platform::PrivateDir::claim(where.dir.filename(), &root, create);
 }
 
+// Gives the name `name` in `dir` to a private copy of the file it names,
+// which then keeps its other names alone. Best effort.
+void copy_over(const platform::PrivateDir& dir, const std::string& name) {
+    auto text = dir.read(name);
+    if (!text) return;
+    const std::string_view pieces[] = {*text};
+    auto copy = dir.write_in(pieces);
+    if (!copy) return;
+    if (dir.rename(*copy, name))
+        dir.remove(*copy);
+    else
+        dir.sync();
+}
+
 } // namespace
 
 std::uint64_t fnv1a_64(std::string_view bytes) {
@@ -85,12 +100,24 @@ void rotate_backups(const fs::path& file, unsigned keep) {
 
 namespace detail {
 
-void remove_abandoned_backup_files(const fs::path& file) {
-    const platform::PrivateDir dir = open_backup_dir(backup_dir(normalised_absolute(file)), false);
-    if (dir.try_lock()) dir.remove_temporaries();
+void remove_abandoned_backup_files(const fs::path& file, const fs::path& target) {
+    const fs::path canonical = normalised_absolute(file);
+    const BackupDir where = backup_dir(canonical);
+    const platform::PrivateDir dir = open_backup_dir(where, false);
+    if (!dir.try_lock()) return;
+    dir.remove_temporaries();
+    // A save killed once the file's second name was backup 1 and before the
+    // file was replaced: the file still holds that text, and backup 1 must
+    // not follow what is written to the file from now on.
+    const std::string first = backup_name(canonical, 1);
+    const auto backup = platform::probe(where.dir / linecomb::path_from_utf8(first));
+    const auto live = platform::probe(target);
+    const auto regular = [](const auto& entry) { return entry && entry->kind == platform::Entry::Kind::Regular; };
+    if (!regular(backup) || !regular(live) || !backup->stamp.same_file(live->stamp)) return;
+    copy_over(dir, first);
 }
 
-PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, unsigned keep) {
+PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, unsigned keep, bool may_link) {
     if (keep == 0) return {};
     PendingBackup pending;
     pending.canonical_ = normalised_absolute(file);
@@ -101,6 +128,7 @@ PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, 
     // way; this one goes on (its backup is best effort anyway).
     (void)pending.dir_.try_lock();
     pending.keep_ = keep;
+    pending.may_link_ = may_link;
     pending.aside_ = platform::PrivateDir::temporary_name();
     if (!pending.copy_again(source)) return {};
     return pending;
@@ -108,7 +136,8 @@ PendingBackup PendingBackup::make(const fs::path& file, const fs::path& source, 
 
 PendingBackup::PendingBackup(PendingBackup&& other) noexcept
     : dir_(std::move(other.dir_)), copy_(std::exchange(other.copy_, std::string())), aside_(std::move(other.aside_)),
-      canonical_(std::move(other.canonical_)), keep_(other.keep_), source_(other.source_),
+      canonical_(std::move(other.canonical_)), keep_(other.keep_), source_(other.source_), may_link_(other.may_link_),
+      shares_file_(other.shares_file_), before_link_(other.before_link_),
       promoted_(std::exchange(other.promoted_, false)), moved_(std::exchange(other.moved_, {})),
       linked_(std::exchange(other.linked_, false)) {}
 
@@ -121,6 +150,9 @@ PendingBackup& PendingBackup::operator=(PendingBackup&& other) noexcept {
         canonical_ = std::move(other.canonical_);
         keep_ = other.keep_;
         source_ = other.source_;
+        may_link_ = other.may_link_;
+        shares_file_ = other.shares_file_;
+        before_link_ = other.before_link_;
         promoted_ = std::exchange(other.promoted_, false);
         moved_ = std::exchange(other.moved_, {});
         linked_ = std::exchange(other.linked_, false);
@@ -135,11 +167,27 @@ std::string PendingBackup::backup_name(unsigned n) const { return stowhold::back
 bool PendingBackup::copy_again(const fs::path& source) {
     roll_back();
     if (!dir_) return false;
+    // Where a second name cannot be had (another file system, the system's
+    // rules, another owner, other names), a copy it is.
+    if (may_link_) {
+        if (auto linked = dir_.link_in(source)) {
+            copy_ = std::move(linked->name);
+            source_ = linked->source;
+            before_link_ = linked->before;
+            shares_file_ = true;
+            return true;
+        }
+    }
+    shares_file_ = false;
     auto copy = dir_.copy_in(source);
     if (!copy) return false;
     copy_ = std::move(copy->name);
     source_ = copy->source;
     return true;
+}
+
+void PendingBackup::narrow_shared() {
+    if (dir_.make_private(slot(1))) copy_over(dir_, slot(1));
 }
 
 void PendingBackup::unwind() {
@@ -202,12 +250,15 @@ void PendingBackup::roll_back() {
     }
     copy_.clear();
     promoted_ = false;
+    shares_file_ = false;
 }
 
 void PendingBackup::commit() {
     if (copy_.empty() || !promote()) return;
     // Past the last backup kept: the oldest, or backup 1's second name.
     dir_.remove(aside_);
+    if (shares_file_) narrow_shared();
+    shares_file_ = false;
     copy_.clear();
     promoted_ = false;
     linked_ = false;

@@ -25,6 +25,16 @@ DiskState DiskState::observe(const std::filesystem::path& path) {
     return state;
 }
 
+std::optional<FileStamp> current_stamp(const std::filesystem::path& path) {
+    auto resolved = platform::resolve_links(path);
+    if (!resolved) return std::nullopt;
+    auto entry = platform::probe(*resolved);
+    if (!entry || entry->kind != platform::Entry::Kind::Regular) return std::nullopt;
+    return entry->stamp;
+}
+
+bool stamp_too_young(const FileStamp& stamp) { return platform::racy(stamp); }
+
 Result<std::pair<std::string, DiskState>, std::error_code> read_file_and_state(const std::filesystem::path& path) {
     FileStamp stamp;
     auto bytes = platform::read_file(path, &stamp);

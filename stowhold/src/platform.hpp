@@ -187,6 +187,25 @@ public:
         FileStamp source;
     };
     Result<Copy, std::error_code> copy_in(const std::filesystem::path& from) const;
+    // Gives the regular file at `from` (not followed, if a link) a second,
+    // hidden name in this directory (temporary_name()), and flushes its
+    // contents to the device: a backup that costs no copy, of a file about
+    // to lose its own name to a rename. Refused, leaving nothing, for a file
+    // with other names or, where that decides who may reach it, of another
+    // user; and where the file system or the system's rules allow no such
+    // name. `before` is the file's stamp before the name was made, which the
+    // name changes (the change time), and `source` its stamp after; both are
+    // `source` when the file changed in between.
+    struct Link {
+        std::string name;
+        FileStamp before;
+        FileStamp source;
+    };
+    Result<Link, std::error_code> link_in(const std::filesystem::path& from) const;
+    // Narrows the rights on the file `name`, a link_in name whose file now has
+    // no other name, to those of a copy_in copy. An error when it has other
+    // names or its rights cannot be set.
+    std::error_code make_private(const std::string& name) const;
     // Writes `pieces`, one after the other, into a new private file (mode
     // 0600) in this directory, flushed to the device, named as copy_in names
     // its files. Returns that name; on failure nothing is left.
@@ -228,5 +247,13 @@ private:
 // false), and the stamp of the file read.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path, FileStamp* stamp = nullptr,
                                                bool follow = true);
+
+// Which of `texts` the regular file at `path` holds (following links unless
+// `follow` is false), and the stamp of the file compared: the index of the
+// first one it holds, texts.size() for none. Compared a piece at a time as it
+// is read, never held whole; not read at all when no text is as long as it.
+Result<std::size_t, std::error_code> file_holds(const std::filesystem::path& path,
+                                                std::span<const std::string_view> texts, FileStamp* stamp = nullptr,
+                                                bool follow = true);
 
 } // namespace stowhold::platform

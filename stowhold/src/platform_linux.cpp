@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -731,6 +732,62 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     return copy;
 }
 
+Result<PrivateDir::Link, std::error_code> PrivateDir::link_in(const fs::path& from) const {
+    if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
+    const int in = os::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return failure(last_error());
+    Link made;
+    std::error_code ec;
+    bool named = false;
+    struct stat st {};
+    if (os::fstat(in, &st) != 0) {
+        ec = last_error();
+    } else if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+    } else if (st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+        // Another name would share the backup; another user could change
+        // its rights, or read it, once it is no longer theirs to see.
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (!ec) made.before = stamp_of(st);
+    // The very file open, not whatever the name leads to by now.
+    for (int tries = 0; !ec && !named; ++tries) {
+        made.name = temporary_name();
+        ec = link_open_file(in, fd_, made.name.c_str());
+        named = !ec;
+        if (ec == std::errc::file_exists && tries + 1 < kNameTries) ec.clear();
+    }
+    if (!ec && os::fstat(in, &st) != 0) ec = last_error();
+    if (!ec && st.st_nlink != 2) ec = std::make_error_code(std::errc::operation_not_permitted);
+    if (!ec && os::fsync(in) != 0) ec = last_error();
+    ::close(in);
+    if (ec) {
+        if (named) os::unlinkat(fd_, made.name.c_str(), 0);
+        return failure(ec);
+    }
+    made.source = stamp_of(st);
+    FileStamp unchanged = made.source;
+    unchanged.changed_ns = made.before.changed_ns;
+    if (!(unchanged == made.before)) made.before = made.source;
+    return made;
+}
+
+std::error_code PrivateDir::make_private(const std::string& name) const {
+    if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    const int fd = os::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    std::error_code ec;
+    struct stat st {};
+    if (os::fstat(fd, &st) != 0)
+        ec = last_error();
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    else if ((st.st_mode & 07777) != 0600 && os::fchmod(fd, 0600) != 0) // also empties an access list's mask
+        ec = last_error();
+    ::close(fd);
+    return ec;
+}
+
 Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::string_view> pieces) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     std::string name;
@@ -884,6 +941,50 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
     const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return failure(last_error());
     return read_regular(fd, stamp);
+}
+
+Result<std::size_t, std::error_code> file_holds(const fs::path& path, std::span<const std::string_view> texts,
+                                                FileStamp* stamp, bool follow) {
+    const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return failure(last_error());
+    struct stat st {};
+    if (os::fstat(fd, &st) != 0) {
+        const auto ec = last_error();
+        ::close(fd);
+        return failure(ec);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(std::make_error_code(std::errc::invalid_argument));
+    }
+    if (stamp) *stamp = stamp_of(st);
+    std::vector<bool> alive(texts.size());
+    bool any = false;
+    for (std::size_t i = 0; i < texts.size(); ++i) any |= alive[i] = texts[i].size() == std::size_t(st.st_size);
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const auto buffer = any ? std::make_unique_for_overwrite<char[]>(piece) : nullptr;
+    std::size_t at = 0;
+    while (any) {
+        const ssize_t n = os::read(fd, buffer.get(), piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const auto ec = last_error();
+            ::close(fd);
+            return failure(ec);
+        }
+        if (n == 0) break;
+        const std::string_view got(buffer.get(), static_cast<std::size_t>(n));
+        any = false;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (alive[i]) alive[i] = texts[i].size() >= at + got.size() && texts[i].substr(at, got.size()) == got;
+            any |= alive[i];
+        }
+        at += got.size();
+    }
+    ::close(fd);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (alive[i] && texts[i].size() == at) return i;
+    return texts.size();
 }
 
 } // namespace stowhold::platform

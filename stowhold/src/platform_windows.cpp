@@ -8,6 +8,7 @@
 #include <linecomb/path_utf8.hpp>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <bcrypt.h>
 #include <shlobj.h>
 
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -133,6 +135,12 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 BOOL CreateHardLinkW(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
     return !faulted("CreateHardLinkW") && ::CreateHardLinkW(link, existing, security);
 }
+DWORD SetSecurityInfo(HANDLE h, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner, PSID group, PACL dacl,
+                      PACL sacl) {
+    if (faulted("SetSecurityInfo")) return GetLastError();
+    return ::SetSecurityInfo(h, type, what, owner, group, dacl, sacl);
+}
+
 NTSTATUS BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG n, ULONG flags) {
     // STATUS_UNSUCCESSFUL
     return faulted("BCryptGenRandom") ? static_cast<NTSTATUS>(0xC0000001L)
@@ -721,6 +729,75 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     }
 }
 
+Result<PrivateDir::Link, std::error_code> PrivateDir::link_in(const fs::path& from) const {
+    if (fd_ == kNoFile) return failure(std::make_error_code(std::errc::bad_file_descriptor));
+    // Write access only to flush what is written of it to the device.
+    Handle in(os::CreateFileW(from.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!in) return failure(last_error());
+    auto before = describe(in.get());
+    if (!before) return failure(last_error());
+    if (!before->info.regular) return failure(std::make_error_code(std::errc::invalid_argument));
+    // Another name would share the backup.
+    if (before->info.links != 1) return failure(std::make_error_code(std::errc::operation_not_permitted));
+    Link made;
+    for (int tries = 0;; ++tries) {
+        made.name = temporary_name();
+        if (os::CreateHardLinkW((path_ / wide(made.name)).c_str(), from.c_str(), nullptr)) break;
+        const auto ec = last_error();
+        if (ec != std::errc::file_exists || tries + 1 >= kNameTries) return failure(ec);
+    }
+    const auto undo = [&](std::error_code ec) {
+        os::DeleteFileW((path_ / wide(made.name)).c_str());
+        return failure(ec);
+    };
+    // The name was linked by path: it must be the file open, and have no
+    // third name.
+    auto after = describe(in.get());
+    if (!after) return undo(last_error());
+    if (after->info.links != 2) return undo(std::make_error_code(std::errc::operation_not_permitted));
+    Handle linked = open_for_attributes(path_ / wide(made.name), false);
+    auto named = linked ? describe(linked.get()) : std::nullopt;
+    if (!named) return undo(last_error());
+    if (!named->stamp.same_file(after->stamp)) return undo(std::make_error_code(std::errc::operation_not_permitted));
+    if (!os::FlushFileBuffers(in.get())) return undo(last_error());
+    made.before = before->stamp;
+    made.source = after->stamp;
+    FileStamp unchanged = made.source;
+    unchanged.changed_ns = made.before.changed_ns;
+    if (!(unchanged == made.before)) made.before = made.source;
+    return made;
+}
+
+// Only this user, as on the copies in a folder of the user's own; the
+// access list no longer follows the folder the file stood in.
+std::error_code PrivateDir::make_private(const std::string& name) const {
+    if (fd_ == kNoFile) return std::make_error_code(std::errc::bad_file_descriptor);
+    Handle h(os::CreateFileW((path_ / wide(name)).c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, kShareAll,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) return last_error();
+    auto d = describe(h.get());
+    if (!d) return last_error();
+    if (!d->info.regular || d->info.links != 1) return std::make_error_code(std::errc::operation_not_permitted);
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return last_error();
+    Handle token_handle(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size ? size : 1);
+    if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return last_error();
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    std::vector<unsigned char> acl_bytes(acl_size);
+    PACL acl = reinterpret_cast<PACL>(acl_bytes.data());
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid))
+        return last_error();
+    const DWORD code = os::SetSecurityInfo(h.get(), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, acl, nullptr);
+    return code == ERROR_SUCCESS ? std::error_code() : error_of(code);
+}
+
 Result<std::string, std::error_code> PrivateDir::write_in(std::span<const std::string_view> pieces) const {
     if (fd_ == kNoFile) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     for (int tries = 0;; ++tries) {
@@ -813,6 +890,40 @@ Result<std::string, std::error_code> read_file(const fs::path& path, FileStamp* 
         return failure(error_of(code));
     }
     return read_regular(h.get(), stamp);
+}
+
+Result<std::size_t, std::error_code> file_holds(const fs::path& path, std::span<const std::string_view> texts,
+                                                FileStamp* stamp, bool follow) {
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (!follow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    Handle h(os::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!h) return failure(last_error());
+    auto d = describe(h.get());
+    if (!d) return failure(last_error());
+    if (!d->info.regular) return failure(std::make_error_code(std::errc::invalid_argument));
+    if (stamp) *stamp = d->stamp;
+    std::vector<bool> alive(texts.size());
+    bool any = false;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        any |= alive[i] = static_cast<std::int64_t>(texts[i].size()) == d->stamp.size;
+    constexpr DWORD piece = DWORD{1} << 20;
+    const auto buffer = any ? std::make_unique_for_overwrite<char[]>(piece) : nullptr;
+    std::size_t at = 0;
+    while (any) {
+        DWORD got_size = 0;
+        if (!os::ReadFile(h.get(), buffer.get(), piece, &got_size, nullptr)) return failure(last_error());
+        if (got_size == 0) break;
+        const std::string_view got(buffer.get(), got_size);
+        any = false;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (alive[i]) alive[i] = texts[i].size() >= at + got.size() && texts[i].substr(at, got.size()) == got;
+            any |= alive[i];
+        }
+        at += got.size();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (alive[i] && texts[i].size() == at) return i;
+    return texts.size();
 }
 
 } // namespace stowhold::platform

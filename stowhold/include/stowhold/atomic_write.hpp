@@ -70,7 +70,8 @@ struct Replaced {
 // Replaces the file at `file` by one holding `text`, so that after a crash at
 // any moment the file holds the old text or the new one, and, with backups,
 // the text replaced is in the file or in backup 1:
-//  1. A file that holds the text already is left alone.
+//  1. A file that holds the text already is left alone (a file `expected`
+//     vouches for is known to hold it or not without reading it).
 //  2. Only a regular file (or nothing) is replaced; a file whose permissions
 //     allow no writing is refused (permission_denied). When the path is a
 //     symbolic link, the file it leads to is replaced and the link stays.
@@ -82,7 +83,11 @@ struct Replaced {
 //     abandoned once no process holds it locked); it is given the old file's
 //     owner and group where permitted, its permission bits, extended
 //     attributes and access control list, and is flushed to the device.
-//  5. With backups, the old file is copied into the backup folder, flushed.
+//  5. With backups, the old file gets a second name in the backup folder
+//     (once the new file takes its name, the old one is the replaced text),
+//     its contents flushed; where it cannot (another file system or owner,
+//     other names, no links), it is copied there, flushed. After the
+//     replacement that name gets the rights of a copy (private to the user).
 //  6. The file at the path is checked against `expected` (changed_on_disk
 //     when it is not the same; nothing has been replaced then).
 //  7. The copy becomes backup 1 (older ones move up), durably, and only then

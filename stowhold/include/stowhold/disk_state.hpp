@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -56,6 +57,13 @@ struct DiskState {
     // are read as well when the stamp alone cannot vouch for them (racy).
     static DiskState observe(const std::filesystem::path& path);
 };
+
+// The stamp of the regular file at `path` (following links) from its
+// metadata alone; none when no regular file is there or it cannot be looked at.
+std::optional<FileStamp> current_stamp(const std::filesystem::path& path);
+// Whether a stamp is still, now, too close to its file's last change to vouch
+// for the bytes (as DiskState::racy says of the moment it was taken).
+bool stamp_too_young(const FileStamp& stamp);
 
 // The whole contents of a regular file, and the state it was read in (with
 // `bytes` left empty: the caller decides whether to keep them).

@@ -278,6 +278,7 @@ public:
     void rebase(T base) {
         adopt(std::move(base));
         seen_ = DiskState();
+        unvouched_write_ = false;
         recheck_ = true;
     }
 
@@ -301,17 +302,20 @@ public:
     // it is now, unless this document just wrote it (write_to).
     void set_path(std::optional<std::filesystem::path> path) {
         watcher_ = path ? Watcher::create(*path) : std::nullopt;
+        const bool same = path_ && path && same_file_path(*path_, *path);
+        if (!same) unvouched_write_ = false;
         if (!path) {
             seen_ = DiskState();
             recheck_ = false;
-        } else if (path_ && same_file_path(*path_, *path)) {
+        } else if (same) {
             // The same file: what was seen of it stands.
             written_elsewhere_.reset();
             path_ = std::move(path);
             return;
         } else if (written_elsewhere_ && same_file_path(written_elsewhere_->first, *path)) {
             seen_ = std::move(written_elsewhere_->second);
-            recheck_ = false;
+            unvouched_write_ = seen_.kind == DiskState::Kind::File && seen_.racy;
+            recheck_ = unvouched_write_;
         } else {
             seen_ = DiskState::observe(*path);
             recheck_ = false;
@@ -363,7 +367,10 @@ public:
         replaced.state.bytes = text;
         if (own) {
             seen_ = std::move(replaced.state);
-            recheck_ = false;
+            // Looked at once the stamp can vouch for the bytes, and not read
+            // before (see poll).
+            unvouched_write_ = seen_.kind == DiskState::Kind::File && seen_.racy;
+            recheck_ = unvouched_write_;
             lost_ = false;
         } else {
             written_elsewhere_.emplace(path, std::move(replaced.state));
@@ -426,6 +433,20 @@ public:
         bool flagged = std::exchange(recheck_, false);
         if (watcher_ && watcher_->take_change()) flagged = true;
         if (!flagged || !path_) return std::nullopt;
+        if (unvouched_write_) {
+            // The file this document wrote, flushed, and still with the stamp
+            // it had then: only a write of the same size within the same tick
+            // of the file system's clock could hide behind that stamp, and its
+            // bytes tell once the stamp is old enough that no later write can
+            // keep it. Read then, once, rather than at each notice of our own
+            // rename; a stamp that moved is read at once.
+            const auto now = current_stamp(*path_);
+            if (now && *now == seen_.stamp && stamp_too_young(*now)) {
+                recheck_ = true;
+                return std::nullopt;
+            }
+            unvouched_write_ = false;
+        }
         auto read = read_file_and_state(*path_);
         if (!read) {
             if (read.error() == std::errc::no_such_file_or_directory) {
@@ -529,6 +550,7 @@ private:
     // Records a file read at the document's path as the state last seen.
     void see(Text bytes, DiskState state) {
         seen_ = std::move(state);
+        unvouched_write_ = false;
         lost_ = false;
         text_size_ = bytes->size();
         seen_.bytes = bytes == disk_text_ || *bytes != *shared_disk_text() ? std::move(bytes) : disk_text_;
@@ -568,6 +590,9 @@ private:
     std::optional<std::pair<std::filesystem::path, DiskState>> written_elsewhere_;
     // A save found the file changed: the next poll looks, watcher or not.
     bool recheck_ = false;
+    // seen_ is a file this document wrote whose stamp was too young to vouch
+    // for its bytes: a poll reads it once the stamp is old enough.
+    bool unvouched_write_ = false;
     // Rendered texts, kept while they are current; shared with each other and
     // with disk_text_ when equal, so a large document is held once.
     mutable Text value_text_;    // of value_
