@@ -3,8 +3,9 @@
 // replaced (or, for a file about to be replaced by rename, a second name of
 // it: once the new file takes its name, the old one is the replaced text);
 // the copy made backup 1 (older ones moved up) before the file is replaced,
-// so that the text replaced is in the file or in backup 1 at every moment; and then either kept, once the file has been replaced, or undone,
-// when it was not, so that a save that fails costs no backup.
+// so that the text replaced is in the file or in backup 1 at every moment;
+// and then either kept, once the file has been replaced, or undone, when it
+// was not, so that a save that fails costs no backup.
 //
 // While it exists it holds the lock of the file's backup folder: whoever
 // takes that lock finds no other save of the file under way there, and so
