@@ -87,7 +87,7 @@ Tab Tab::open_read(const std::filesystem::path& path, stowhold::DocumentStore& s
 
     Tab tab;
     tab.schema_ = Schema::for_file(handle.path());
-    auto opened = read.loaded ? SharedDocument::open_loaded(handle, std::move(*read.loaded), text)
+    auto opened = read.loaded ? SharedDocument::open_loaded(handle, std::move(*read.loaded), text, *read.state)
                               : SharedDocument::open(handle);
     if (opened) tab.doc_ = std::move(opened).value();
     if (handle.unread() && unread) {

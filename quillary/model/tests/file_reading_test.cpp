@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -65,6 +67,25 @@ TEST(QuillaryFileReading, ALargeFileShowsItsNameTakesNothingUntilReadThenIsTheFi
     app.commit();
     app.save();
     EXPECT_EQ(read_file(dir / "big.txt"), "top typed\n" + text.substr(text.find('\n') + 1));
+}
+
+// Changed after it was read and before its tab had the document (and with
+// it the watcher): the change is still noticed, not taken as what was read.
+TEST(QuillaryFileReading, AChangeWhileTheDocumentWasBeingMadeIsNoticed) {
+    TempDir dir;
+    write_file(dir / "big.txt", large_text("old"));
+    EditorApp app({dir / "big.txt"});
+    while (!app.tab(0).reading_progress() || app.tab(0).reading_progress() < 1.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write_file(dir / "big.txt", large_text("new"));
+    ASSERT_TRUE(read_all(app));
+    ASSERT_EQ(app.tab(0).document(), Document::from_string(large_text("old")));
+    for (int i = 0; i < 400 && !(app.tab(0).document() == Document::from_string(large_text("new"))); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        app.follow_outside_changes();
+    }
+    EXPECT_EQ(app.tab(0).document(), Document::from_string(large_text("new")));
 }
 
 TEST(QuillaryFileReading, TwoTabsOnOneLargeFileShareWhatTheyRead) {

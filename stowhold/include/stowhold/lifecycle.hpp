@@ -326,6 +326,24 @@ public:
         former_mode_.reset();
     }
 
+    // set_path for a new path whose file the value was just read from (on
+    // another thread, say): `bytes` when it was in `state`, so it is not read
+    // again. A change since that reading, which the watcher made now has not
+    // heard of, moved the stamp, and the next poll looks; a stamp too young to
+    // vouch for the bytes is looked at once it is old enough.
+    void set_path_read(std::filesystem::path path, Text bytes, DiskState state) {
+        watcher_ = Watcher::create(path);
+        written_elsewhere_.reset();
+        path_ = std::move(path);
+        lost_ = false;
+        former_mode_.reset();
+        seen_ = std::move(state);
+        if (seen_.racy) seen_.bytes = std::move(bytes);
+        const auto now = current_stamp(*path_);
+        unvouched_write_ = seen_.kind == DiskState::Kind::File && seen_.racy;
+        recheck_ = unvouched_write_ || !now || !(*now == seen_.stamp);
+    }
+
     std::filesystem::path dialog_directory() const { return detail::dialog_directory(path_); }
 
     // A file changed moments before it was looked at is vouched for by its

@@ -75,14 +75,16 @@ public:
     }
 
     // Like open, with the value `text` loads as, loaded elsewhere (on another
-    // thread, say): taken as it is while `text` is still the record's text,
-    // and dropped for an ordinary open when another holder changed it.
+    // thread, say) from the file read in `state`: taken as it is while `text`
+    // is still the record's text, and dropped for an ordinary open when
+    // another holder changed it.
     static Result<SharedDocument, ParseError<T>> open_loaded(DocHandle handle, T loaded,
-                                                             const std::shared_ptr<const std::string>& text) {
+                                                             const std::shared_ptr<const std::string>& text,
+                                                             DiskState state) {
         handle.catch_up();
         if (handle.read_value<T>() || handle.read_shared() != text) return open(std::move(handle));
         const std::uint64_t version = handle.version();
-        return opened_from(std::move(handle), version, std::move(loaded), text);
+        return opened_from(std::move(handle), version, std::move(loaded), text, std::move(state));
     }
 
     const Document<T>& document() const { return document_; }
@@ -184,13 +186,19 @@ public:
 private:
     // The record's text at `version` was loaded as `loaded`: the record is
     // offered the value, so that the next holder takes it instead of loading.
+    // With `state`, the file was read in that state: it is not looked at again.
     static SharedDocument opened_from(DocHandle handle, std::uint64_t version, T loaded,
-                                      const std::shared_ptr<const std::string>& text) {
+                                      const std::shared_ptr<const std::string>& text,
+                                      std::optional<DiskState> state = std::nullopt) {
         Document<T> document(std::move(loaded), handle.text_size());
         auto value = std::make_shared<const T>(document.value());
         handle.offer_value(value, version);
-        document.set_path(handle.path());
-        document.share_seen_bytes(text);
+        if (state) {
+            document.set_path_read(handle.path(), text, std::move(*state));
+        } else {
+            document.set_path(handle.path());
+            document.share_seen_bytes(text);
+        }
         return SharedDocument(std::move(document), std::move(handle), version, std::move(value));
     }
 
