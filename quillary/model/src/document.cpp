@@ -52,14 +52,14 @@ std::size_t heap_of(const std::string& s) {
     return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
 }
 
-// What a list costs beyond its handle: its spine and the leaves, with their
-// elements' own strings. With `owned_only`, only what no copy shares.
+// What a list costs beyond its handle: its nodes, the leaves with their
+// elements in them, and what the elements hold beyond themselves (strings).
+// With `owned_only`, only what no copy shares.
 template <class T, class Own>
 std::size_t list_footprint(const SharedList<T>& list, bool owned_only, Own&& own) {
     if (list.empty() || (owned_only && !list.owns_spine())) return 0;
-    std::size_t bytes = 64 + list.spine_bytes(owned_only);
+    std::size_t bytes = list.node_bytes(owned_only);
     const auto leaf = [&](std::span<const T> items) {
-        bytes += 48 + items.size() * sizeof(T);
         for (const T& item : items) bytes += own(item);
     };
     if (owned_only)

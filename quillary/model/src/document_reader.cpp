@@ -8,36 +8,54 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace quillary {
 
 namespace {
 
-// A section still being read: its lists grow as plain vectors and become
-// shared lists once, when it closes.
-// Its place on the stack is its depth.
+// A section still being read: its lists grow as plain vectors and are moved
+// into shared lists of exactly their size when it closes. Its place on the
+// stack is its depth; the vectors of a depth are filled again by the next
+// section there, so that their growth is paid once, not once a section.
 struct OpenSection {
     std::string name;
     std::vector<Entry> entries;
     std::vector<Section> sections;
 };
 
+// The path of open sections: the first `depth` of `levels`.
+struct OpenPath {
+    std::vector<OpenSection> levels;
+    std::size_t depth = 0;
+
+    OpenSection& innermost() { return levels[depth - 1]; }
+    OpenSection& open(std::string name) {
+        if (depth == levels.size()) levels.emplace_back();
+        OpenSection& section = levels[depth++];
+        section.name = std::move(name);
+        section.entries.clear();
+        section.sections.clear();
+        return section;
+    }
+};
+
 // Entries that view `text` in a list that keeps it.
-SharedList<Entry> keeping(std::vector<Entry> entries, const std::shared_ptr<const std::string>& text) {
-    SharedList<Entry> list(std::move(entries));
+SharedList<Entry> keeping(std::span<Entry> entries, const std::shared_ptr<const std::string>& text) {
+    SharedList<Entry> list = SharedList<Entry>::moved_from(entries);
     if (!list.empty()) list.keep_text(text);
     return list;
 }
 
 // Moves the innermost open section into its parent: the open section below
-// it on the stack, or the document's top level.
-void close_innermost(std::vector<OpenSection>& stack, std::vector<Section>& top_level,
-                     const std::shared_ptr<const std::string>& text) {
-    OpenSection& open = stack.back();
-    Section closed(std::move(open.name), keeping(std::move(open.entries), text), std::move(open.sections));
-    stack.pop_back();
-    (stack.empty() ? top_level : stack.back().sections).push_back(std::move(closed));
+// it on the path, or the document's top level.
+void close_innermost(OpenPath& path, std::vector<Section>& top_level, const std::shared_ptr<const std::string>& text) {
+    OpenSection& open = path.innermost();
+    Section closed(std::move(open.name), keeping(open.entries, text), SharedList<Section>::moved_from(open.sections));
+    --path.depth;
+    (path.depth == 0 ? top_level : path.innermost().sections).push_back(std::move(closed));
 }
 
 // The warnings of one reading. The first hundred are written as they come;
@@ -82,7 +100,7 @@ Document Document::from_string(std::string_view text) {
 Document Document::from_text(std::shared_ptr<const std::string> kept, Progress* progress) {
     const std::string_view text = *kept;
     Warnings warnings;
-    std::vector<OpenSection> stack;
+    OpenPath stack;
     std::vector<Entry> top_entries;
     std::vector<Section> top_sections;
 
@@ -132,12 +150,11 @@ Document Document::from_text(std::shared_ptr<const std::string> kept, Progress* 
         // that skips a level is dropped, and what follows stays in the
         // section before it.
         const std::optional<linecomb::HeaderParts> header = linecomb::header_parts(line);
-        if (header && header->level - 1 > stack.size()) {
+        if (header && header->level - 1 > stack.depth) {
             warnings.subheader_without_header(line);
         } else if (header) {
-            while (stack.size() >= header->level) close_innermost(stack, top_sections, kept);
-            stack.push_back({std::string(header->name), {}, {}});
-            entries = &stack.back().entries;
+            while (stack.depth >= header->level) close_innermost(stack, top_sections, kept);
+            entries = &stack.open(std::string(header->name)).entries;
         }
         read_entries();
     }
@@ -145,9 +162,9 @@ Document Document::from_text(std::shared_ptr<const std::string> kept, Progress* 
     warnings.finish();
     if (progress) progress->set_done(text.size());
 
-    while (!stack.empty()) close_innermost(stack, top_sections, kept);
+    while (stack.depth > 0) close_innermost(stack, top_sections, kept);
     Document doc;
-    doc.entries = keeping(std::move(top_entries), kept);
+    doc.entries = keeping(top_entries, kept);
     doc.sections = std::move(top_sections);
     return doc;
 }

@@ -60,8 +60,11 @@ TEST(QuillaryEntry, CopiesAndChangesOwnTheirTextAndOutliveIt) {
     Entry revalued = Entry::viewing(text->data() + 1);
     // A part of the entry's own text as the new text: taken before it goes.
     revalued.set_value(revalued.value().substr(5));
-    Entry moved = std::move(view);
-    EXPECT_TRUE(moved.views_text()) << "moving keeps a view";
+    {
+        // Gone before the text it views.
+        const Entry moved = std::move(view);
+        EXPECT_TRUE(moved.views_text()) << "moving keeps a view";
+    }
     EXPECT_EQ(view.key(), "");
     EXPECT_EQ(view.value(), "");
     for (const Entry* owned : std::initializer_list<const Entry*>{&copy, &renamed, &revalued}) {

@@ -2,11 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <new>
+#include <numeric>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace {
+
+// How many allocations of this test program may still succeed before each
+// one fails; none ever fails while negative.
+std::atomic<long> allocations_left{-1};
+
+} // namespace
+
+// Every allocation of the program goes through here, so that a test can make
+// them fail. The compiler, not knowing these replace its own, takes free() of
+// what they return for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    long left = allocations_left.load(std::memory_order_relaxed);
+    while (left >= 0) {
+        if (left == 0) throw std::bad_alloc();
+        if (allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
+    }
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -307,4 +335,72 @@ TEST(QuillarySharedList, AFailedChangeLeavesEveryListAsItWas) {
     EXPECT_GT(failures, 50);
 }
 
+// Each allocation an edit makes fails in turn, the first, the second and so
+// on until the edit needs no more: the edit is made whole or not at all,
+// copies never change, and whatever a failure left takes further edits. The
+// failures a list swallows (a leaf too large that could not be split) leave it
+// correct all the same.
+TEST(QuillarySharedList, AnEditWhoseAllocationFailsIsMadeWholeOrNotAtAll) {
+    using List = SharedList<int>;
+    const auto numbers = [](int n) {
+        std::vector<int> v(static_cast<std::size_t>(n));
+        std::iota(v.begin(), v.end(), 0);
+        return v;
+    };
+    const struct {
+        const char* what;
+        int size;
+        bool copied; // a copy shares every node when the edit begins
+        std::function<void(List&)> edit;
+    } cases[] = {
+        {"a full leaf grows", 100, false, [](List& l) { l.insert(50, -1); }},
+        {"a full leaf grows, shared", 100, true, [](List& l) { l.insert(100, -1); }},
+        {"a leaf grows too large and splits", 127, false, [](List& l) { l.insert(0, -1); }},
+        {"a few at once", 120, false, [&](List& l) { l.insert(7, numbers(40)); }},
+        {"an erased leaf keeps its room", 100, false, [](List& l) { l.erase(3), l.insert(90, -1); }},
+        {"insert deep, shared", 20000, true, [](List& l) { l.insert(12345, -1); }},
+        {"insert deep, own", 20000, false, [](List& l) { l.insert(12345, -1); }},
+        {"erase deep, shared", 20000, true, [](List& l) { l.erase(777); }},
+        {"change deep, shared", 20000, true, [](List& l) { l.mut(19999) = -1; }},
+        {"many at once, shared", 20000, true, [&](List& l) { l.insert(5000, numbers(300)); }},
+    };
+    for (const auto& c : cases) {
+        const std::vector<int> before = numbers(c.size);
+        List done(before);
+        c.edit(done);
+        const std::vector<int> after = done.to_vector();
+        for (long fail_at = 0;; ++fail_at) {
+            List list(before);
+            const List copy = c.copied ? list : List();
+            allocations_left = fail_at;
+            bool threw = false;
+            try {
+                c.edit(list);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            const bool failed = allocations_left.exchange(-1) == 0;
+            ASSERT_EQ(list.to_vector(), threw ? before : after) << c.what << ", allocation " << fail_at;
+            if (c.copied) {
+                ASSERT_EQ(copy.to_vector(), before) << c.what << ", allocation " << fail_at;
+            }
+
+            std::vector<int> model = list.to_vector();
+            for (int k = 0; k < 300; ++k) {
+                const std::size_t at = static_cast<std::size_t>(k * 37) % (model.size() + 1);
+                list.insert(at, -k);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), -k);
+                if (k % 3 == 0) {
+                    list.erase(at / 2);
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at / 2));
+                }
+            }
+            ASSERT_EQ(list.to_vector(), model) << c.what << ", allocation " << fail_at;
+            list.for_each_leaf([&](std::span<const int> leaf) { ASSERT_FALSE(leaf.empty()) << c.what; });
+            if (!failed) break;
+        }
+    }
+}
+
 } // namespace
+
