@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,14 +35,27 @@ void set_seconds(benchmark::State& state, Clock::time_point start) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
 }
 
-void SaveAfterOneEdit(benchmark::State& state) {
-    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
-    quillary::EditorApp app({file});
+// The editor on the sample file of `megabytes`, once it has read it.
+quillary::EditorApp editor_on_sample(std::int64_t megabytes) {
+    quillary::EditorApp app({scratch().document_file(static_cast<std::size_t>(megabytes))});
     if (!quillary::testing::read_all(app)) std::abort();
     app.select(0);
+    return app;
+}
+
+// One edit, then the save timed. `settled`: as a person saves, the last save
+// seconds old and the editor having looked at the file since, as every frame
+// does, so that its stamp vouches for what it holds.
+void save_after_one_edit(benchmark::State& state, bool settled) {
+    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
+    quillary::EditorApp app = editor_on_sample(state.range(0));
     const std::size_t middle = app.active_tab()->document().sections.size() / 2;
     int n = 0;
     for (auto _ : state) {
+        if (settled) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            app.follow_outside_changes();
+        }
         app.apply({quillary::command::SetValue{{middle}, 3, "edited " + std::to_string(n++)}});
         app.commit();
         const auto start = Clock::now();
@@ -52,27 +66,8 @@ void SaveAfterOneEdit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
-// The same as a person saves: the last save is seconds old, and the editor
-// has looked at the file since, as every frame does, so that its stamp
-// vouches for what it holds.
-void SaveAfterOneEditSettled(benchmark::State& state) {
-    const fs::path file = scratch().document_file(static_cast<std::size_t>(state.range(0)));
-    quillary::EditorApp app({file});
-    app.select(0);
-    const std::size_t middle = app.active_tab()->document().sections.size() / 2;
-    int n = 0;
-    for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        app.follow_outside_changes();
-        app.apply({quillary::command::SetValue{{middle}, 3, "settled " + std::to_string(n++)}});
-        app.commit();
-        const auto start = Clock::now();
-        app.save();
-        set_seconds(state, start);
-        if (app.is_modified()) state.SkipWithError("the save did not happen");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
-}
+void SaveAfterOneEdit(benchmark::State& state) { save_after_one_edit(state, false); }
+void SaveAfterOneEditSettled(benchmark::State& state) { save_after_one_edit(state, true); }
 
 // The yardstick: the kernel copies the file (copy_file_range, as cp does)
 // and the copy is flushed to the disk, as a save's write is.

@@ -886,6 +886,14 @@ void PrivateDir::sync() const {
 
 namespace {
 
+// read(2), past interruptions.
+ssize_t read_some(int fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = os::read(fd, into, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
 // The rest of a regular file open as `fd`, which is closed; `size` is its
 // size as last seen, a hint.
 Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
@@ -896,8 +904,7 @@ Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-        const ssize_t n = os::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = read_some(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             const auto ec = last_error();
             ::close(fd);
@@ -911,8 +918,9 @@ Result<std::string, std::error_code> read_and_close(int fd, std::size_t size) {
     return bytes;
 }
 
-// Reads the regular file open as `fd` (closing it), and its stamp.
-Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
+// The metadata of the file open as `fd`, when it is a regular file; else
+// the error, and `fd` is closed.
+Result<struct stat, std::error_code> regular_or_close(int fd) {
     struct stat st {};
     if (os::fstat(fd, &st) != 0) {
         const auto ec = last_error();
@@ -924,8 +932,15 @@ Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
         ::close(fd);
         return failure(std::make_error_code(std::errc::invalid_argument));
     }
-    if (stamp) *stamp = stamp_of(st);
-    return read_and_close(fd, static_cast<std::size_t>(st.st_size));
+    return st;
+}
+
+// Reads the regular file open as `fd` (closing it), and its stamp.
+Result<std::string, std::error_code> read_regular(int fd, FileStamp* stamp) {
+    const auto st = regular_or_close(fd);
+    if (!st) return failure(st.error());
+    if (stamp) *stamp = stamp_of(*st);
+    return read_and_close(fd, static_cast<std::size_t>(st->st_size));
 }
 
 } // namespace
@@ -947,26 +962,17 @@ Result<std::size_t, std::error_code> file_holds(const fs::path& path, std::span<
                                                 FileStamp* stamp, bool follow) {
     const int fd = os::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return failure(last_error());
-    struct stat st {};
-    if (os::fstat(fd, &st) != 0) {
-        const auto ec = last_error();
-        ::close(fd);
-        return failure(ec);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failure(std::make_error_code(std::errc::invalid_argument));
-    }
-    if (stamp) *stamp = stamp_of(st);
+    const auto st = regular_or_close(fd);
+    if (!st) return failure(st.error());
+    if (stamp) *stamp = stamp_of(*st);
     std::vector<bool> alive(texts.size());
     bool any = false;
-    for (std::size_t i = 0; i < texts.size(); ++i) any |= alive[i] = texts[i].size() == std::size_t(st.st_size);
+    for (std::size_t i = 0; i < texts.size(); ++i) any |= alive[i] = texts[i].size() == std::size_t(st->st_size);
     constexpr std::size_t piece = std::size_t{1} << 20;
     const auto buffer = any ? std::make_unique_for_overwrite<char[]>(piece) : nullptr;
     std::size_t at = 0;
     while (any) {
-        const ssize_t n = os::read(fd, buffer.get(), piece);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = read_some(fd, buffer.get(), piece);
         if (n < 0) {
             const auto ec = last_error();
             ::close(fd);
