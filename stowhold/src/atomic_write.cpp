@@ -260,7 +260,8 @@ Replaced replace_file(const fs::path& file, std::string_view text, const Replace
     // check below finds those), else by a copy.
     detail::PendingBackup backup;
     if (exists && options.backups > 0)
-        backup = detail::PendingBackup::make(file, target, options.backups, !in_place);
+        backup = detail::PendingBackup::make(file, target, options.backups,
+                                             !in_place && platform::PrivateDir::backs_up_by_link);
 
     before_replace(target);
 

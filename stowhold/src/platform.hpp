@@ -201,6 +201,11 @@ public:
         FileStamp before;
         FileStamp source;
     };
+    // Whether saves back up by link_in on this system. Not on Windows yet:
+    // under wine, a save after a link found its file changed on disk (the
+    // stamps a link leaves there are not yet understood), so backups stay
+    // copies there.
+    static const bool backs_up_by_link;
     Result<Link, std::error_code> link_in(const std::filesystem::path& from) const;
     // Narrows the rights on the file `name`, a link_in name whose file now has
     // no other name, to those of a copy_in copy. An error when it has other

@@ -732,6 +732,8 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     return copy;
 }
 
+const bool PrivateDir::backs_up_by_link = true;
+
 Result<PrivateDir::Link, std::error_code> PrivateDir::link_in(const fs::path& from) const {
     if (fd_ < 0) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     const int in = os::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -729,6 +729,8 @@ Result<PrivateDir::Copy, std::error_code> PrivateDir::copy_in(const fs::path& fr
     }
 }
 
+const bool PrivateDir::backs_up_by_link = false;
+
 Result<PrivateDir::Link, std::error_code> PrivateDir::link_in(const fs::path& from) const {
     if (fd_ == kNoFile) return failure(std::make_error_code(std::errc::bad_file_descriptor));
     // Write access only to flush what is written of it to the device.

@@ -116,6 +116,7 @@ protected:
 };
 
 TEST_F(StowholdBackupByLink, BackupOneIsTheReplacedFileMadePrivate) {
+    SKIP_ON_WINDOWS("backups are copies on Windows for now (PrivateDir::backs_up_by_link)");
     fs::permissions(file, fs::perms(0644));
     const auto old = current_stamp(file);
     ASSERT_TRUE(old);
@@ -137,6 +138,7 @@ TEST_F(StowholdBackupByLink, BackupOneIsTheReplacedFileMadePrivate) {
 // The backup falls back to a private copy when no second name can be made,
 // and when the second name cannot be made private once the file is replaced.
 TEST_F(StowholdBackupByLink, ACopyWhereASecondNameCannotServe) {
+    SKIP_ON_WINDOWS("backups are copies on Windows for now (PrivateDir::backs_up_by_link)");
     for (const char* call : {kLinkCall, kNarrowCall}) {
         SetUp();
         const auto old = current_stamp(file);
@@ -165,6 +167,7 @@ TEST_F(StowholdBackupByLink, ACopyWhereASecondNameCannotServe) {
 // seen: the save is refused, and neither the file nor the backups keep a
 // trace of it.
 TEST_F(StowholdBackupByLink, AFileChangedAfterItsBackupWasMadeIsLeftAlone) {
+    SKIP_ON_WINDOWS("backups are copies on Windows for now (PrivateDir::backs_up_by_link)");
     const std::string theirs = "another program's text\n";
     stowhold::DiskState seen = stowhold::DiskState::observe(file);
     stowhold::ReplaceOptions options;
@@ -188,6 +191,7 @@ TEST_F(StowholdBackupByLink, AFileChangedAfterItsBackupWasMadeIsLeftAlone) {
 // do not, and the first one after the stamp has grown old enough reads it
 // once; from then on a save reads nothing, nor does its backup.
 TEST_F(StowholdBackupByLink, ASaveReadsNoneOfAFileItsStampVouchesFor) {
+    SKIP_ON_WINDOWS("backups are copies on Windows for now (PrivateDir::backs_up_by_link)");
     ASSERT_TRUE(stowhold_test::eventually([&] { return !stowhold::stamp_too_young(*current_stamp(file)); }));
     Doc doc(stowhold_test::Text{kOld});
     doc.set_path(file);
