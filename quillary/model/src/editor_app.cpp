@@ -41,9 +41,7 @@ EditorApp::~EditorApp() {
 // A large file is read on a thread of its own, its tab showing how far it
 // has got; a small one at once.
 Tab EditorApp::opening(const std::filesystem::path& path) {
-    std::error_code unknown;
-    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    if (!unknown && size >= read_in_background_from) return Tab::reading(path);
+    if (reads_in_background(path)) return Tab::reading(path);
     return Tab::open_with(path, store_);
 }
 

@@ -29,6 +29,12 @@ ReadFile read_document_file(const std::filesystem::path& path, Progress* progres
     return read;
 }
 
+bool reads_in_background(const std::filesystem::path& path) {
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    return !unknown && size >= read_in_background_from;
+}
+
 FileReading::FileReading(std::filesystem::path path)
     : path_(std::move(path)), progress_(std::make_unique<Progress>()),
       result_(std::async(std::launch::async, [path = *path_, progress = progress_.get()] {

@@ -274,8 +274,7 @@ void Tab::reload_with(Reload&& reload) {
 void Tab::reload() {
     // A large file is read again on a thread of its own, like one opened.
     const auto& file = doc_.document().path();
-    std::error_code unknown;
-    if (file && std::filesystem::file_size(*file, unknown) >= read_in_background_from && !unknown) {
+    if (file && reads_in_background(*file)) {
         reading_ = std::make_unique<FileReading>(*file);
         return;
     }

@@ -42,6 +42,8 @@ ReadFile read_document_file(const std::filesystem::path& path, Progress* progres
 // Files at least this large are read on a thread of their own while their
 // tab shows how far it has got; smaller ones take no longer than a frame.
 inline constexpr std::uintmax_t read_in_background_from = std::uintmax_t{4} << 20;
+// Whether the file at `path` is one of those.
+bool reads_in_background(const std::filesystem::path& path);
 
 class FileReading {
 public:
